@@ -1,0 +1,110 @@
+#include "platform/backends/headless/headless.h"
+
+#include <algorithm>
+
+#include "platform/core.h"
+
+namespace kx {
+
+HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::key_at(double at_ms, const KeyEvent& event) {
+  Scripted s{at_ms, seq_++, event};
+  auto pos = std::upper_bound(script_.begin(), script_.end(), s, [](const Scripted& a, const Scripted& b) {
+    return a.at_ms < b.at_ms || (a.at_ms == b.at_ms && a.seq < b.seq);
+  });
+  script_.insert(pos, s);
+}
+
+void HeadlessBackend::tap_at(double at_ms, int scan, int ch) {
+  key_at(at_ms, KeyEvent{true, scan, ch});
+  key_at(at_ms + 1, KeyEvent{false, scan, 0});
+}
+
+double HeadlessBackend::type_at(double at_ms, const std::string& text, double gap_ms) {
+  // Set-1 scan codes for what tests type.
+  auto scan_of = [](unsigned char c) -> int {
+    static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const int first[] = {2, 16, 30, 44};
+    if (c == '\r') return 28;
+    if (c == '\b') return 14;
+    if (c == ' ') return 57;
+    if (c == 27) return 1;
+    const unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    for (int r = 0; r < 4; ++r)
+      for (int i = 0; rows[r][i]; ++i)
+        if (rows[r][i] == lower) return first[r] + i;
+    return 0;
+  };
+  double t = at_ms;
+  for (unsigned char c : text) {
+    tap_at(t, scan_of(c), c);
+    t += gap_ms;
+  }
+  return t;
+}
+
+double HeadlessBackend::seconds_since_midnight() { return midnight_offset_s + now_ms / 1000.0; }
+
+void HeadlessBackend::deliver_due() {
+  size_t n = 0;
+  while (n < script_.size() && script_[n].at_ms <= now_ms) ++n;
+  if (n == 0) return;
+  std::vector<Scripted> due(script_.begin(), script_.begin() + static_cast<long>(n));
+  script_.erase(script_.begin(), script_.begin() + static_cast<long>(n));
+  for (const auto& s : due) feed_key_event(s.event);
+}
+
+void HeadlessBackend::sleep_ms(double ms) {
+  if (ms > 0) {
+    now_ms += ms;
+    slept_ms += ms;
+  }
+  deliver_due();
+}
+
+void HeadlessBackend::serve_events() { deliver_due(); }
+
+void HeadlessBackend::yield_slice() {
+  now_ms += yield_ms;
+  deliver_due();
+}
+
+DialogAnswer HeadlessBackend::error_report(const std::string& caption, const std::string& text,
+                                           bool critical) {
+  reports.push_back({caption, text, critical, now_ms});
+  if (critical) return DialogAnswer::ok;
+  if (answers.empty()) return default_answer;
+  DialogAnswer a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+void HeadlessBackend::present(const uint32_t* pixels, int w, int h) {
+  ++frame_count;
+  if (keep_frames == 0 && !on_frame) return;
+  CapturedFrame f;
+  f.w = w;
+  f.h = h;
+  f.at_ms = now_ms;
+  f.pixels.assign(pixels, pixels + static_cast<size_t>(w) * h);
+  if (on_frame) on_frame(f);
+  if (keep_frames == 0) return;
+  frames.push_back(std::move(f));
+  while (frames.size() > keep_frames) frames.pop_front();
+}
+
+void HeadlessBackend::set_icon(const uint32_t* pixels, int w, int h) {
+  icon_set = true;
+  icon_builtin = pixels == nullptr;
+  icon_w = pixels ? w : 0;
+  icon_h = pixels ? h : 0;
+}
+
+int run_headless(HeadlessBackend& backend, const std::function<void()>& main_routine) {
+  install_backend(backend);
+  return run_program_logic(main_routine);
+}
+
+}  // namespace kx

@@ -1,0 +1,103 @@
+// A backend without a window or sound card, for tests: a virtual clock that makes every
+// wait instant, scripted key events at given moments, captured frames and scripted
+// answers to error reports.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace kx {
+
+struct CapturedFrame {
+  int w = 0, h = 0;
+  double at_ms = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x]; }
+};
+
+struct ErrorReport {
+  std::string caption;
+  std::string text;
+  bool critical = false;
+  double at_ms = 0;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+
+  // --- script --------------------------------------------------------------------------
+  // Delivers `event` once the virtual clock reaches `at_ms`.
+  void key_at(double at_ms, const KeyEvent& event);
+  // A press at `at_ms` and its release 1 ms later.
+  void tap_at(double at_ms, int scan, int ch);
+  // Types the characters of `text` (one tap each, `gap_ms` apart) from `at_ms` on;
+  // '\r' is Enter, '\b' Backspace. Returns the time after the last key.
+  double type_at(double at_ms, const std::string& text, double gap_ms = 5);
+  // Answers for the next error reports, in order; once used up, `default_answer`.
+  std::deque<DialogAnswer> answers;
+  DialogAnswer default_answer = DialogAnswer::no;
+  // Keep at most this many of the latest frames in `frames` (all are counted).
+  size_t keep_frames = 8;
+  // Called on every presented frame, before it is stored (optional).
+  std::function<void(const CapturedFrame&)> on_frame;
+
+  // --- clock ---------------------------------------------------------------------------
+  double now_ms = 0;                  // virtual monotonic time
+  double midnight_offset_s = 43200;   // seconds since midnight at now_ms = 0
+  double yield_ms = 1;                // how far a yield moves the clock
+
+  // --- what happened -------------------------------------------------------------------
+  std::deque<CapturedFrame> frames;
+  uint64_t frame_count = 0;
+  std::vector<ErrorReport> reports;
+  std::string title = "Untitled";
+  bool icon_set = false;
+  bool icon_builtin = false;
+  int icon_w = 0, icon_h = 0;
+  int full_screen_mode = -1;
+  bool pointer_hidden = false;
+  double slept_ms = 0;
+
+  // --- Backend -------------------------------------------------------------------------
+  double monotonic_ms() override { return now_ms; }
+  double seconds_since_midnight() override;
+  void sleep_ms(double ms) override;
+  void serve_events() override;
+  void yield_slice() override;
+  DialogAnswer error_report(const std::string& caption, const std::string& text,
+                            bool critical) override;
+  void present(const uint32_t* pixels, int w, int h) override;
+  void set_title(const std::string& t) override { title = t; }
+  void set_icon(const uint32_t* pixels, int w, int h) override;
+  void set_full_screen(int mode) override { full_screen_mode = mode; }
+  void hide_pointer() override { pointer_hidden = true; }
+  SoundDevice* sound() override { return sound_device; }
+
+  // The sound model driven by the virtual clock (nullptr: a program without sound).
+  SoundDevice* sound_device = nullptr;
+
+  // Whether scripted keys are still waiting to be delivered.
+  bool keys_pending() const { return !script_.empty(); }
+
+ private:
+  struct Scripted {
+    double at_ms;
+    uint64_t seq;
+    KeyEvent event;
+  };
+  std::vector<Scripted> script_;  // kept sorted by (at_ms, seq)
+  uint64_t seq_ = 0;
+  void deliver_due();
+};
+
+// Installs `backend` as a fresh program and runs `main_routine` to its end on this thread;
+// returns the exit code.
+int run_headless(HeadlessBackend& backend, const std::function<void()>& main_routine);
+
+}  // namespace kx

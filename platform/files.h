@@ -1,0 +1,33 @@
+// Files and folders. Paths take both '\' and '/' as separators.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace kx {
+
+enum FileMode : int32_t {
+  kFileRandom = 1,
+  kFileBinary = 2,
+  kFileInput = 3,
+  kFileOutput = 4,
+  kFileAppend = 5,
+};
+
+void open_file(const Text& name, int32_t mode, FileNumber number);
+void close_file(FileNumber number);
+void close_file();  // every open file
+void file_print(FileNumber number, const Text& text, bool new_line);
+Text file_input_string(FileNumber number);
+float file_input_number(FileNumber number);
+TruthValue file_at_end(FileNumber number);
+
+void change_folder(const Text& path);
+void make_folder(const Text& path);
+void delete_files(const Text& pattern);
+TruthValue file_exists(const Text& path);
+TruthValue folder_exists(const Text& path);
+Text current_folder();
+Text special_folder(const Text& kind);
+
+}  // namespace kx

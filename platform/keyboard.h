@@ -1,0 +1,51 @@
+// Keyboard: the typed-key queue, held keys, the scan-code queue.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace kx {
+
+Text read_key();
+TruthValue key_down(int32_t code);
+int32_t read_port(int32_t port);
+void clear_key_buffers();
+void wait_for_key();
+
+// Key-down codes of keys without a character: scan code * 256.
+inline constexpr int32_t kKeyUp = 18432;
+inline constexpr int32_t kKeyDown = 20480;
+inline constexpr int32_t kKeyLeft = 19200;
+inline constexpr int32_t kKeyRight = 19712;
+
+// The scan-code queue behind read_port(0x60): up to 256 bytes, 129 at start.
+class ScanCodeQueue {
+ public:
+  ScanCodeQueue();
+  void push(uint8_t code);  // skipped when it repeats the last queued byte
+  uint8_t pop();            // empty: the byte at the head again
+  void clear();             // count only
+  int count() const { return count_; }
+
+ private:
+  std::array<uint8_t, 256> bytes_{};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+// The queue of typed keys behind read_key: 16 entries, each one or two bytes.
+class TypedKeyQueue {
+ public:
+  void push(const Text& key);  // dropped when full
+  Text pop();                  // "" when empty
+  void clear() { count_ = 0; head_ = 0; }
+  int count() const { return count_; }
+
+ private:
+  std::array<Text, 16> keys_{};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace kx
