@@ -1,0 +1,33 @@
+#include "platform/paths.h"
+
+#include <cstdio>
+
+namespace kx::detail {
+
+std::string native_path(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (path.empty()) return false;
+  std::FILE* f = std::fopen(native_path(path).c_str(), "rb");
+  if (!f) return false;
+  bool ok = true;
+  uint8_t buf[65536];
+  for (;;) {
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (n < sizeof buf) {
+      ok = !std::ferror(f);
+      break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace kx::detail

@@ -1,0 +1,15 @@
+// Paths as the programs write them: '\' and '/' both separate folders.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kx::detail {
+
+// The program's path with every '\' turned into '/'.
+std::string native_path(const std::string& path);
+
+// Reads the whole file; false when it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes);
+
+}  // namespace kx::detail
