@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# kxreset, kxbackup and kxrestore as installed, on the test display: the files they write,
+# the copies they start, their exit codes and the error window.
+set -euo pipefail
+: "${KX_BINARY_DIR:?}" "${DISPLAY:?}"
+
+T=$(mktemp -d "/tmp/kx tools e2e XXXXXX")
+TOOL_PID=""
+cleanup() {
+  if [ -n "$TOOL_PID" ]; then kill "$TOOL_PID" 2>/dev/null || true; fi
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+step() { echo "--- $*"; }
+
+# A game folder with the tools installed and an empty SAVE (the path has blanks).
+GAME="$T/My Game"
+cmake --install "$KX_BINARY_DIR" --prefix "$GAME" --component tools >/dev/null
+for f in kxreset kxbackup kxrestore XCOPY; do
+  [ -x "$GAME/tools/$f" ] || fail "tools/$f was not installed"
+done
+mkdir -p "$GAME/SAVE" "$T/home"
+
+# Runs a tool from elsewhere, as a player would; it must end by itself with exit code 0.
+run_tool() { # game-folder tool data-folder
+  local code=0
+  (cd / && HOME="$T/home" XDG_DATA_HOME="$3" timeout 60 "$1/tools/$2") || code=$?
+  [ "$code" = 0 ] || fail "$2 exited with $code"
+}
+
+# Waits up to 15 s for a file to hold the bytes of another: the copies run after the tool.
+wait_same() { # file expected
+  for _ in $(seq 1 150); do
+    if cmp -s "$1" "$2"; then return 0; fi
+    sleep 0.1
+  done
+  fail "$1 does not hold the bytes of $2"
+}
+
+folder_is() { # folder names...
+  local want have
+  want=$(printf '%s\n' "${@:2}" | sort)
+  have=$(ls -A "$1" | sort)
+  [ "$have" = "$want" ] || fail "$1 holds [$have], not [$want]"
+}
+
+printf '0,0,0,"","","","","",""\r\n' >"$T/empty table"
+[ "$(stat -c %s "$T/empty table")" = 25 ] || fail "the expected table is not 25 bytes"
+
+step "kxreset over a long HS.DAT and over none, twice each"
+DATA="$T/data home"
+mkdir -p "$DATA"
+head -c 200000 /dev/urandom >"$GAME/SAVE/HS.DAT"
+for _ in 1 2; do
+  run_tool "$GAME" kxreset "$DATA"
+  cmp "$GAME/SAVE/HS.DAT" "$T/empty table" || fail "HS.DAT is not the empty table"
+done
+rm "$GAME/SAVE/HS.DAT"
+for _ in 1 2; do
+  run_tool "$GAME" kxreset "$DATA"
+  cmp "$GAME/SAVE/HS.DAT" "$T/empty table" || fail "HS.DAT is not the empty table"
+done
+folder_is "$GAME/SAVE" HS.DAT
+
+step "the first kxbackup creates KXSBD and both copies arrive"
+printf '60,0\r\n' >"$GAME/SAVE/CONFIG.CFG"
+printf '1234,50.5,1.234568E+07,"ALICE","BOB","","[ON EASY]","[ON HARD]",""\r\n' >"$GAME/SAVE/HS.DAT"
+cp "$GAME/SAVE/CONFIG.CFG" "$T/config 1"
+cp "$GAME/SAVE/HS.DAT" "$T/scores 1"
+[ ! -e "$DATA/KXSBD" ] || fail "KXSBD is there before the first backup"
+run_tool "$GAME" kxbackup "$DATA"
+[ -d "$DATA/KXSBD" ] || fail "kxbackup did not create KXSBD"
+wait_same "$DATA/KXSBD/CONFIG.CFG" "$T/config 1"
+wait_same "$DATA/KXSBD/HS.DAT" "$T/scores 1"
+folder_is "$DATA/KXSBD" CONFIG.CFG HS.DAT
+
+step "a later kxbackup replaces the copies"
+printf '30,2\r\n' >"$GAME/SAVE/CONFIG.CFG"
+head -c 70000 /dev/urandom >"$GAME/SAVE/HS.DAT"
+cp "$GAME/SAVE/CONFIG.CFG" "$T/config 2"
+cp "$GAME/SAVE/HS.DAT" "$T/scores 2"
+run_tool "$GAME" kxbackup "$DATA"
+wait_same "$DATA/KXSBD/CONFIG.CFG" "$T/config 2"
+wait_same "$DATA/KXSBD/HS.DAT" "$T/scores 2"
+folder_is "$DATA/KXSBD" CONFIG.CFG HS.DAT
+
+step "kxrestore brings them back"
+printf '1,1\r\n' >"$GAME/SAVE/CONFIG.CFG"
+cp "$T/empty table" "$GAME/SAVE/HS.DAT"
+run_tool "$GAME" kxrestore "$DATA"
+wait_same "$GAME/SAVE/CONFIG.CFG" "$T/config 2"
+wait_same "$GAME/SAVE/HS.DAT" "$T/scores 2"
+folder_is "$GAME/SAVE" CONFIG.CFG HS.DAT
+
+step "kxrestore without a backup leaves SAVE as it was"
+NO_BACKUP="$T/no backup"
+mkdir -p "$NO_BACKUP"
+run_tool "$GAME" kxrestore "$NO_BACKUP"
+[ -d "$NO_BACKUP/KXSBD" ] || fail "kxrestore did not create KXSBD"
+sleep 1  # time for the copies, which find nothing to copy, to have ended
+cmp "$GAME/SAVE/CONFIG.CFG" "$T/config 2" || fail "kxrestore without a backup changed CONFIG.CFG"
+cmp "$GAME/SAVE/HS.DAT" "$T/scores 2" || fail "kxrestore without a backup changed HS.DAT"
+folder_is "$GAME/SAVE" CONFIG.CFG HS.DAT
+
+step "without SAVE each tool opens the error window, and N ends it with exit code 0"
+BARE="$T/Bare Game"
+cmake --install "$KX_BINARY_DIR" --prefix "$BARE" --component tools >/dev/null
+error_windows() { xdotool search --name '^Unhandled Error #76$' 2>/dev/null || true; }
+for tool in kxreset kxbackup kxrestore; do
+  # The window of the tool before may outlive its process for a moment.
+  for _ in $(seq 1 100); do
+    [ -z "$(error_windows)" ] && break
+    sleep 0.1
+  done
+  [ -z "$(error_windows)" ] || fail "an error window is still open before $tool starts"
+  (cd / && exec env HOME="$T/home" XDG_DATA_HOME="$DATA" "$BARE/tools/$tool") &
+  TOOL_PID=$!
+  wid=""
+  for _ in $(seq 1 200); do
+    wid=$(error_windows | head -n 1)
+    [ -n "$wid" ] && break
+    kill -0 "$TOOL_PID" 2>/dev/null || fail "$tool ended without an error window"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$tool opened no window \"Unhandled Error #76\""
+  [ -n "$(xdotool search --name '^Untitled$' 2>/dev/null)" ] || fail "$tool has no window \"Untitled\""
+  # Only the press: the window closes on it, and a release sent after would find no window.
+  xdotool keydown --window "$wid" n
+  code=""
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$TOOL_PID" 2>/dev/null; then
+      code=0
+      wait "$TOOL_PID" || code=$?
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$code" ] || fail "$tool did not end after N"
+  TOOL_PID=""
+  [ "$code" = 0 ] || fail "$tool ended with $code after N"
+  folder_is "$BARE" tools
+done
+folder_is "$DATA/KXSBD" CONFIG.CFG HS.DAT
+
+echo "tools end to end: every check passed"

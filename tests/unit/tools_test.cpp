@@ -1,0 +1,565 @@
+// The save-data tools on the headless backend, in a temporary game folder, and the copy
+// program they start.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/headless/headless.h"
+#include "tools/copy_program.h"
+#include "tools/save_tools.h"
+
+extern char** environ;
+
+namespace kx {
+namespace {
+
+const std::string kEmptyTable = "0,0,0,\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+  ASSERT_TRUE(f.good()) << path;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> list_folder(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void make_folder_at(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+
+void remove_tree(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    ::chmod(path.c_str(), 0755);
+    for (const std::string& n : list_folder(path)) remove_tree(path + "/" + n);
+    ::rmdir(path.c_str());
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+// An environment variable set for one test and put back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A game folder "<tmp>/kx game .../game" with SAVE and tools below it, a home and a data
+// folder; the current folder is the tools folder, as the layer makes it at start.
+class ToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kx tools XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    game_ = root_ + "/game";
+    save_ = game_ + "/SAVE";
+    tools_ = game_ + "/tools";
+    home_ = root_ + "/home";
+    data_ = root_ + "/data home";
+    backup_ = data_ + "/KXSBD";
+    for (const std::string& p : {game_, save_, tools_, home_, data_}) make_folder_at(p);
+    home_env_.emplace("HOME", home_);
+    data_env_.emplace("XDG_DATA_HOME", data_);
+
+    // A stand-in copy program that records its arguments, one file per start.
+    bin_ = root_ + "/bin";
+    log_ = root_ + "/xcopy log";
+    make_folder_at(bin_);
+    make_folder_at(log_);
+    write_file(bin_ + "/XCOPY",
+               "#!/bin/sh\n"
+               "rec=\"$KX_XCOPY_LOG/$$\"\n"
+               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$rec.part\" && "
+               "mv \"$rec.part\" \"$rec.rec\"\n");
+    ::chmod((bin_ + "/XCOPY").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    path_env_.emplace("PATH", bin_ + ":" + (path ? path : "/usr/bin:/bin"));
+    log_env_.emplace("KX_XCOPY_LOG", log_);
+
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(::chdir(tools_.c_str()), 0);
+  }
+
+  void TearDown() override {
+    if (!old_cwd_.empty()) (void)::chdir(old_cwd_.c_str());
+    // Copies started by a tool may still be writing their records.
+    wait_for_records(expected_starts_);
+    remove_tree(root_);
+  }
+
+  // Runs a tool from its own folder, as the layer starts it; the tool leaves the process
+  // in another folder.
+  int run(HeadlessBackend& b, void (*routine)()) {
+    EXPECT_EQ(::chdir(tools_.c_str()), 0);
+    return run_headless(b, [routine] { routine(); });
+  }
+
+  // The argument lists of the copies started so far, waiting up to 10 s for `count`.
+  std::vector<std::vector<std::string>> wait_for_records(size_t count) {
+    std::vector<std::vector<std::string>> records;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      records.clear();
+      for (const std::string& n : list_folder(log_)) {
+        if (n.size() < 4 || n.substr(n.size() - 4) != ".rec") continue;
+        std::vector<std::string> args;
+        std::istringstream in(*read_file(log_ + "/" + n));
+        for (std::string line; std::getline(in, line);) args.push_back(line);
+        records.push_back(args);
+      }
+      if (records.size() >= count || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+
+  std::vector<std::vector<std::string>> copies_started(size_t count) {
+    expected_starts_ = 0;
+    return wait_for_records(count);
+  }
+
+  std::string root_, game_, save_, tools_, home_, data_, backup_, bin_, log_, old_cwd_;
+  size_t expected_starts_ = 0;
+  std::optional<ScopedEnv> home_env_, data_env_, path_env_, log_env_;
+};
+
+// --- kxreset -------------------------------------------------------------------------------
+
+TEST_F(ToolsTest, ResetWritesTheEmptyTableOverAnyFileAndTwiceInARow) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt},
+      {"long", "1234,50.5,1.234568E+07,\"ALICE\",\"BOB\",\"\",\" [ON EASY]\",\" [ON HARD]\",\"\"\r\n" +
+                   std::string(100000, 'x')},
+      {"empty", std::string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((save_ + "/HS.DAT").c_str());
+    if (c.before) write_file(save_ + "/HS.DAT", *c.before);
+    for (int run_number = 1; run_number <= 2; ++run_number) {
+      HeadlessBackend b;
+      EXPECT_EQ(run(b, reset_high_score_file), 0);
+      EXPECT_TRUE(b.reports.empty()) << b.reports[0].text;
+      EXPECT_EQ(b.title, "Untitled");
+      const auto bytes = read_file(save_ + "/HS.DAT");
+      ASSERT_TRUE(bytes) << "run " << run_number;
+      EXPECT_EQ(bytes->size(), 25u);
+      EXPECT_EQ(*bytes, kEmptyTable) << "run " << run_number;
+    }
+  }
+  EXPECT_FALSE(exists(game_ + "/HS.DAT"));
+}
+
+TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoAndNoEndsWithExitZero) {
+  remove_tree(save_);
+  HeadlessBackend b;
+  b.answers = {DialogAnswer::no};
+  EXPECT_EQ(run(b, reset_high_score_file), 0);
+  ASSERT_EQ(b.reports.size(), 1u);
+  EXPECT_EQ(b.reports[0].caption, "Unhandled Error #76");
+  EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
+  EXPECT_FALSE(exists(game_ + "/HS.DAT"));
+}
+
+TEST_F(ToolsTest, ResetGoesOnAfterYesInTheFolderThatIsCurrent) {
+  remove_tree(save_);
+  HeadlessBackend b;
+  b.answers = {DialogAnswer::yes};
+  EXPECT_EQ(run(b, reset_high_score_file), 0);
+  ASSERT_EQ(b.reports.size(), 1u);
+  EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
+  EXPECT_EQ(read_file(game_ + "/HS.DAT"), kEmptyTable);
+}
+
+TEST_F(ToolsTest, ResetIntoAFolderNamedHsDatFailsAtLineThreeThenFourWithBadFileNumber) {
+  make_folder_at(save_ + "/HS.DAT");
+  HeadlessBackend b;
+  b.answers = {DialogAnswer::yes, DialogAnswer::yes};
+  EXPECT_EQ(run(b, reset_high_score_file), 0);
+  ASSERT_EQ(b.reports.size(), 2u);
+  EXPECT_EQ(b.reports[0].text.substr(0, 25), "Line: 3 (in main module)\n");
+  EXPECT_EQ(b.reports[1].caption, "Unhandled Error #52");
+  EXPECT_EQ(b.reports[1].text, "Line: 4 (in main module)\nBad file name or number\nContinue?");
+}
+
+// --- command lines -------------------------------------------------------------------------
+
+TEST(CopyCommand, NinePiecesByteForByte) {
+  struct Case {
+    const char* source;
+    const char* file;
+    const char* destination;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"D:\\Game\\SAVE", "\\CONFIG.CFG", "C:\\Users\\u\\AppData\\Roaming\\KXSBD",
+       "XCOPY /Y /A \"D:\\Game\\SAVE\\CONFIG.CFG\" \"C:\\Users\\u\\AppData\\Roaming\\KXSBD\""},
+      {"C:\\Users\\u\\AppData\\Roaming\\KXSBD", "\\HS.DAT", "D:\\Game\\SAVE",
+       "XCOPY /Y /A \"C:\\Users\\u\\AppData\\Roaming\\KXSBD\\HS.DAT\" \"D:\\Game\\SAVE\""},
+      {"/home/a b/My Games/kx/SAVE", "\\CONFIG.CFG", "/home/a b/.local/share/KXSBD",
+       "XCOPY /Y /A \"/home/a b/My Games/kx/SAVE\\CONFIG.CFG\" \"/home/a b/.local/share/KXSBD\""},
+      {"/x  y ", "\\HS.DAT", " /d", "XCOPY /Y /A \"/x  y \\HS.DAT\" \" /d\""},
+      {"", "\\HS.DAT", "", "XCOPY /Y /A \"\\HS.DAT\" \"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(build_copy_command(c.source, c.file, c.destination), c.line);
+}
+
+// --- kxbackup and kxrestore ----------------------------------------------------------------
+
+TEST_F(ToolsTest, FirstBackupCreatesTheFolderAndStartsBothCopiesWithWholePaths) {
+  write_file(save_ + "/CONFIG.CFG", "60,0\r\n");
+  write_file(save_ + "/HS.DAT", kEmptyTable);
+  HeadlessBackend b;
+  EXPECT_EQ(run(b, backup_save_files), 0);
+  EXPECT_TRUE(b.reports.empty());
+  EXPECT_TRUE(list_folder(backup_).empty());
+  const auto starts = copies_started(2);
+  const std::vector<std::vector<std::string>> expected = {
+      {"/Y", "/A", save_ + "\\CONFIG.CFG", backup_},
+      {"/Y", "/A", save_ + "\\HS.DAT", backup_},
+  };
+  EXPECT_EQ(starts, expected);
+  // The save files are only read by the copies.
+  EXPECT_EQ(read_file(save_ + "/CONFIG.CFG"), "60,0\r\n");
+  EXPECT_EQ(read_file(save_ + "/HS.DAT"), kEmptyTable);
+}
+
+TEST_F(ToolsTest, RestoreStartsBothCopiesFromTheBackupFolderIntoSave) {
+  make_folder_at(backup_);
+  write_file(backup_ + "/CONFIG.CFG", "30,1\r\n");
+  write_file(backup_ + "/HS.DAT", kEmptyTable);
+  HeadlessBackend b;
+  EXPECT_EQ(run(b, restore_save_files), 0);
+  EXPECT_TRUE(b.reports.empty());
+  const std::vector<std::vector<std::string>> expected = {
+      {"/Y", "/A", backup_ + "\\CONFIG.CFG", save_},
+      {"/Y", "/A", backup_ + "\\HS.DAT", save_},
+  };
+  EXPECT_EQ(copies_started(2), expected);
+}
+
+TEST_F(ToolsTest, ADestinationFileIsDeletedOnlyWhenTheSourceHoldsOne) {
+  struct Case {
+    const char* name;
+    bool backup;  // kxbackup, else kxrestore
+    std::vector<std::string> in_source;
+    std::vector<std::string> kept_in_destination;
+  };
+  const std::vector<Case> cases = {
+      {"backup, both", true, {"CONFIG.CFG", "HS.DAT"}, {}},
+      {"backup, no HS.DAT", true, {"CONFIG.CFG"}, {"HS.DAT"}},
+      {"backup, nothing", true, {}, {"CONFIG.CFG", "HS.DAT"}},
+      {"restore, both", false, {"CONFIG.CFG", "HS.DAT"}, {}},
+      {"restore, no CONFIG.CFG", false, {"HS.DAT"}, {"CONFIG.CFG"}},
+      {"restore, nothing", false, {}, {"CONFIG.CFG", "HS.DAT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(save_);
+    remove_tree(backup_);
+    make_folder_at(save_);
+    make_folder_at(backup_);
+    const std::string source = c.backup ? save_ : backup_;
+    const std::string destination = c.backup ? backup_ : save_;
+    for (const std::string& n : c.in_source) write_file(source + "/" + n, "new " + n);
+    for (const char* n : {"CONFIG.CFG", "HS.DAT"}) write_file(destination + "/" + n, std::string("old ") + n);
+    HeadlessBackend b;
+    EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
+    EXPECT_TRUE(b.reports.empty());
+    // The stand-in copies nothing, so what is left is what the tool did not delete.
+    EXPECT_EQ(list_folder(destination), c.kept_in_destination);
+    for (const std::string& n : c.kept_in_destination)
+      EXPECT_EQ(read_file(destination + "/" + n), "old " + n);
+    for (const std::string& n : c.in_source) EXPECT_EQ(read_file(source + "/" + n), "new " + n);
+  }
+  expected_starts_ = 2 * cases.size();
+}
+
+TEST_F(ToolsTest, RestoreWithoutABackupCreatesTheFolderAndKeepsSave) {
+  write_file(save_ + "/CONFIG.CFG", "60,0\r\n");
+  write_file(save_ + "/HS.DAT", kEmptyTable);
+  HeadlessBackend b;
+  EXPECT_EQ(run(b, restore_save_files), 0);
+  EXPECT_TRUE(b.reports.empty());
+  EXPECT_TRUE(exists(backup_));
+  EXPECT_EQ(read_file(save_ + "/CONFIG.CFG"), "60,0\r\n");
+  EXPECT_EQ(read_file(save_ + "/HS.DAT"), kEmptyTable);
+  expected_starts_ = 2;
+}
+
+TEST_F(ToolsTest, BackupFolderUnderHomeWhenNoXdgDataHome) {
+  ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
+  const std::string share = home_ + "/.local/share";
+  make_folder_at(home_ + "/.local");
+  make_folder_at(share);
+  write_file(save_ + "/HS.DAT", kEmptyTable);
+  HeadlessBackend b;
+  EXPECT_EQ(run(b, backup_save_files), 0);
+  EXPECT_TRUE(b.reports.empty());
+  EXPECT_TRUE(exists(share + "/KXSBD"));
+  const auto starts = copies_started(2);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1], (std::vector<std::string>{"/Y", "/A", save_ + "\\HS.DAT", share + "/KXSBD"}));
+}
+
+TEST_F(ToolsTest, FailingStepsReportTheirOwnLines) {
+  struct Case {
+    const char* name;
+    bool backup;
+    std::function<void()> arrange;
+    std::vector<DialogAnswer> answers;
+    std::vector<std::pair<int, int>> reports;  // error number, line
+  };
+  const std::string save = save_, data = data_, backup = backup_;
+  const std::vector<Case> cases = {
+      {"backup without SAVE", true, [&] { remove_tree(save); }, {DialogAnswer::no}, {{76, 2}}},
+      {"restore without SAVE", false, [&] { remove_tree(save); }, {DialogAnswer::no}, {{76, 2}}},
+      {"backup without the data folder", true, [&] { remove_tree(data); }, {DialogAnswer::no}, {{76, 4}}},
+      {"restore without the data folder", false, [&] { remove_tree(data); }, {DialogAnswer::no}, {{76, 6}}},
+      {"backup, a file named KXSBD", true, [&] { write_file(backup, "x"); },
+       {DialogAnswer::yes, DialogAnswer::no}, {{75, 5}, {76, 6}}},
+      {"restore, a file named KXSBD", false, [&] { write_file(backup, "x"); },
+       {DialogAnswer::yes, DialogAnswer::no}, {{75, 7}, {76, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(root_ + "/game");
+    remove_tree(data_);
+    for (const std::string& p : {game_, save_, tools_, data_}) make_folder_at(p);
+    c.arrange();
+    HeadlessBackend b;
+    b.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
+    ASSERT_EQ(b.reports.size(), c.reports.size());
+    for (size_t i = 0; i < c.reports.size(); ++i) {
+      const auto [number, line] = c.reports[i];
+      EXPECT_EQ(b.reports[i].caption, "Unhandled Error #" + std::to_string(number));
+      EXPECT_EQ(b.reports[i].text.substr(0, b.reports[i].text.find('\n')),
+                "Line: " + std::to_string(line) + " (in main module)");
+    }
+  }
+}
+
+// --- the copy program ----------------------------------------------------------------------
+
+class CopyProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kx copy XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    from_ = root_ + "/from here";
+    to_ = root_ + "/to there";
+    make_folder_at(from_);
+    make_folder_at(to_);
+  }
+  void TearDown() override { remove_tree(root_); }
+
+  int copy(const std::vector<std::string>& args) {
+    err_.str("");
+    return run_copy_program(args, err_);
+  }
+
+  std::string root_, from_, to_;
+  std::ostringstream err_;
+};
+
+TEST_F(CopyProgramTest, CopiesTheFileWholeIntoTheFolder) {
+  std::string bytes = "60,0\r\n";
+  bytes += std::string("\0\x1a\xff", 3);
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7);
+  write_file(from_ + "/CONFIG.CFG", bytes);
+  ::chmod((from_ + "/CONFIG.CFG").c_str(), 0640);
+  EXPECT_EQ(copy({"/Y", "/A", from_ + "/CONFIG.CFG", to_}), kCopyDone) << err_.str();
+  EXPECT_EQ(read_file(to_ + "/CONFIG.CFG"), bytes);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat((to_ + "/CONFIG.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640 & ~mask);
+  EXPECT_EQ(list_folder(to_), std::vector<std::string>{"CONFIG.CFG"});
+  EXPECT_EQ(read_file(from_ + "/CONFIG.CFG"), bytes);
+  EXPECT_TRUE(err_.str().empty());
+}
+
+TEST_F(CopyProgramTest, ReplacingAndRefusing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::optional<std::string> existing;
+    int code;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"/Y replaces a longer file", {"/Y", "/A"}, std::string(5000, 'o'), kCopyDone, "new"},
+      {"/Y replaces an empty file", {"/Y"}, std::string(), kCopyDone, "new"},
+      {"lower case /y", {"/y", "/a"}, "old", kCopyDone, "new"},
+      {"without /Y an existing file stays", {"/A"}, "old", kCopyNotReplaced, "old"},
+      {"without /Y a new file is made", {}, std::nullopt, kCopyDone, "new"},
+  };
+  write_file(from_ + "/HS.DAT", "new");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((to_ + "/HS.DAT").c_str());
+    if (c.existing) write_file(to_ + "/HS.DAT", *c.existing);
+    std::vector<std::string> args = c.switches;
+    args.push_back(from_ + "/HS.DAT");
+    args.push_back(to_);
+    EXPECT_EQ(copy(args), c.code) << err_.str();
+    EXPECT_EQ(read_file(to_ + "/HS.DAT"), c.result);
+    EXPECT_EQ(list_folder(to_), std::vector<std::string>{"HS.DAT"});
+    EXPECT_EQ(err_.str().empty(), c.code == kCopyDone) << err_.str();
+  }
+}
+
+TEST_F(CopyProgramTest, BackslashesSeparateFolders) {
+  make_folder_at(from_ + "/sub");
+  write_file(from_ + "/sub/HS.DAT", "scores");
+  std::string source = from_ + "\\sub\\HS.DAT";
+  std::string destination = to_;
+  std::replace(destination.begin() + 1, destination.end(), '/', '\\');
+  EXPECT_EQ(copy({"/Y", "/A", source, destination}), kCopyDone) << err_.str();
+  EXPECT_EQ(read_file(to_ + "/HS.DAT"), "scores");
+  // The kxbackup form: a folder without a trailing separator and "\NAME" behind it.
+  write_file(from_ + "/CONFIG.CFG", "60,0\r\n");
+  EXPECT_EQ(copy({"/Y", "/A", from_ + "\\CONFIG.CFG", to_ + "\\"}), kCopyDone) << err_.str();
+  EXPECT_EQ(read_file(to_ + "/CONFIG.CFG"), "60,0\r\n");
+  EXPECT_EQ(list_folder(to_), (std::vector<std::string>{"CONFIG.CFG", "HS.DAT"}));
+}
+
+TEST_F(CopyProgramTest, FailuresLeaveTheDestinationAsItWas) {
+  write_file(from_ + "/HS.DAT", "new");
+  write_file(root_ + "/plain file", "x");
+  make_folder_at(from_ + "/FOLDER");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* message;  // part of the message on the error stream
+  };
+  const std::vector<Case> cases = {
+      {"unknown switch", {"/Y", "/Q", from_ + "/HS.DAT", to_}, kCopyBadCommandLine, "/Q"},
+      {"missing source", {"/Y", "/A", from_ + "/NONE.DAT", to_}, kCopyNoSource, "NONE.DAT"},
+      {"source is a folder", {"/Y", from_ + "/FOLDER", to_}, kCopyNoSource, "FOLDER"},
+      {"no destination", {"/Y", from_ + "/HS.DAT"}, kCopyBadCommandLine, "parameters"},
+      {"three paths", {"/Y", from_ + "/HS.DAT", to_, to_}, kCopyBadCommandLine, "parameters"},
+      {"destination missing", {"/Y", from_ + "/HS.DAT", root_ + "/nowhere"}, kCopyBadCommandLine, "nowhere"},
+      {"destination is a file", {"/Y", from_ + "/HS.DAT", root_ + "/plain file"}, kCopyBadCommandLine,
+       "plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(to_ + "/HS.DAT", "old");
+    EXPECT_EQ(copy(c.args), c.code);
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_EQ(read_file(to_ + "/HS.DAT"), "old");
+    EXPECT_EQ(list_folder(to_), std::vector<std::string>{"HS.DAT"});
+  }
+  // A folder in the file's place is never replaced.
+  ::unlink((to_ + "/HS.DAT").c_str());
+  make_folder_at(to_ + "/HS.DAT");
+  EXPECT_EQ(copy({"/Y", from_ + "/HS.DAT", to_}), kCopyWriteFailed);
+  EXPECT_EQ(list_folder(to_ + "/HS.DAT"), std::vector<std::string>{});
+  EXPECT_EQ(list_folder(to_), std::vector<std::string>{"HS.DAT"});
+}
+
+TEST_F(CopyProgramTest, CopyingAFileOntoItselfKeepsIt) {
+  write_file(from_ + "/HS.DAT", kEmptyTable);
+  EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", from_}), kCopyDone) << err_.str();
+  EXPECT_EQ(read_file(from_ + "/HS.DAT"), kEmptyTable);
+  EXPECT_EQ(list_folder(from_), std::vector<std::string>{"HS.DAT"});
+}
+
+// The built program itself: exit codes and its messages on stderr.
+TEST_F(CopyProgramTest, TheProgramExitsWithItsCode) {
+  const std::string program = std::string(KX_BINARY_DIR) + "/tools/XCOPY";
+  ASSERT_TRUE(exists(program)) << "build the XCOPY target first";
+  write_file(from_ + "/HS.DAT", "scores");
+  const std::string err_path = root_ + "/stderr";
+  auto run_program = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "XCOPY");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run_program({"/Y", "/A", from_ + "\\HS.DAT", to_}), 0);
+  EXPECT_EQ(read_file(to_ + "/HS.DAT"), "scores");
+  EXPECT_EQ(read_file(err_path), "");
+  EXPECT_EQ(run_program({"/Z", from_ + "\\HS.DAT", to_}), kCopyBadCommandLine);
+  EXPECT_NE(read_file(err_path)->find("Invalid switch - /Z"), std::string::npos);
+  EXPECT_EQ(run_program({"/A", from_ + "\\HS.DAT", to_}), kCopyNotReplaced);
+  EXPECT_EQ(list_folder(to_), std::vector<std::string>{"HS.DAT"});
+}
+
+}  // namespace
+}  // namespace kx
