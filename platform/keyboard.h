@@ -30,8 +30,9 @@ class ScanCodeQueue {
 
  private:
   std::array<uint8_t, 256> bytes_{};
-  int head_ = 0;
+  int head_ = 0;   // the oldest queued byte; when empty, the byte an empty read answers
   int count_ = 0;
+  uint8_t last_ = 0;  // the byte appended last, read or not
 };
 
 // The queue of typed keys behind read_key: 16 entries, each one or two bytes.

@@ -1,0 +1,684 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/internal.h"
+#include "platform/paths.h"
+
+namespace kx {
+namespace {
+
+constexpr int kEndOfFileByte = 26;
+constexpr size_t kReadChunk = 64 * 1024;
+// A text field keeps at most this many bytes; the rest of an absurdly long field is
+// read past and dropped, so a huge file cannot exhaust memory.
+constexpr size_t kMaxFieldBytes = 16u * 1024 * 1024;
+
+struct OpenFile {
+  int fd = -1;
+  int32_t mode = 0;
+  // Input: a read buffer over the file.
+  std::vector<uint8_t> buf;
+  size_t pos = 0;
+  size_t len = 0;
+  bool raw_end = false;  // the file itself has no more bytes
+  bool ended = false;    // a byte 26 was met: the file reads as ended from then on
+};
+
+std::map<FileNumber, OpenFile> g_files;
+
+void close_fd(int fd) {
+  if (fd >= 0) ::close(fd);  // no retry on EINTR: on Linux the descriptor is gone anyway
+}
+
+void close_all_files() {
+  for (auto& [n, f] : g_files) close_fd(f.fd);
+  g_files.clear();
+}
+
+[[maybe_unused]] const bool registered = detail::register_module({&close_all_files, &close_all_files});
+
+// --- input buffer -----------------------------------------------------------------------
+
+// The next byte of the file itself, or -1 at its end.
+int raw_peek(OpenFile& f) {
+  if (f.pos < f.len) return f.buf[f.pos];
+  if (f.raw_end) return -1;
+  if (f.buf.size() != kReadChunk) f.buf.resize(kReadChunk);
+  ssize_t n;
+  do {
+    n = ::read(f.fd, f.buf.data(), f.buf.size());
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {  // a read error ends the input like the end of the file
+    f.raw_end = true;
+    f.pos = f.len = 0;
+    return -1;
+  }
+  f.pos = 0;
+  f.len = static_cast<size_t>(n);
+  return f.buf[0];
+}
+
+// The next byte as the readers see it: a byte 26 ends the file for good.
+int peek(OpenFile& f) {
+  if (f.ended) return -1;
+  const int c = raw_peek(f);
+  if (c == kEndOfFileByte) {
+    f.ended = true;
+    return -1;
+  }
+  return c;
+}
+
+void advance(OpenFile& f) { ++f.pos; }
+
+bool ends_field(int c) { return c < 0 || c == ',' || c == '\r' || c == '\n'; }
+
+// A comma, or one line end: CR, LF, CR LF or LF CR.
+void consume_separator(OpenFile& f) {
+  const int c = peek(f);
+  if (c == ',') {
+    advance(f);
+  } else if (c == '\r') {
+    advance(f);
+    if (peek(f) == '\n') advance(f);
+  } else if (c == '\n') {
+    advance(f);
+    if (peek(f) == '\r') advance(f);
+  }
+}
+
+// Moves on to the first byte that `stop` accepts or the end, a buffer at a time, and
+// keeps what it passed in `out` (when given, up to the field limit). Returns that byte.
+template <class Stop>
+int take_until(OpenFile& f, Text* out, Stop stop) {
+  for (;;) {
+    const int c = peek(f);
+    if (c < 0 || stop(c)) return c;
+    size_t i = f.pos;
+    while (i < f.len && f.buf[i] != kEndOfFileByte && !stop(f.buf[i])) ++i;
+    if (out && out->size() < kMaxFieldBytes) {
+      const size_t n = std::min(i - f.pos, kMaxFieldBytes - out->size());
+      out->append(reinterpret_cast<const char*>(f.buf.data() + f.pos), n);
+    }
+    f.pos = i;
+  }
+}
+
+Text read_text_field(OpenFile& f) {
+  int c = peek(f);
+  while (c == ' ' || c == '\t') {
+    advance(f);
+    c = peek(f);
+  }
+  if (c < 0) {
+    raise_runtime_error(62);
+    return {};
+  }
+  Text out;
+  if (c == '"') {
+    advance(f);
+    if (take_until(f, &out, [](int b) { return b == '"'; }) == '"') advance(f);
+    take_until(f, nullptr, ends_field);
+  } else {
+    take_until(f, &out, ends_field);
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  }
+  consume_separator(f);
+  return out;
+}
+
+// Decimal digits kept for the conversion; beyond them only whether any was non-zero
+// matters for rounding.
+constexpr size_t kMaxSignificant = 800;
+
+struct NumberText {
+  bool negative = false;
+  std::string digits;     // significant digits, from the first non-zero one
+  bool dropped_nonzero = false;
+  int64_t scale = 0;      // power of ten to apply to `digits` read as an integer
+  int64_t exponent = 0;   // the written exponent, saturated
+  bool exponent_negative = false;
+
+  void add_digit(int d, bool after_point) {
+    if (digits.empty() && d == '0') {
+      if (after_point) --scale;
+      return;
+    }
+    if (digits.size() < kMaxSignificant) {
+      digits += static_cast<char>(d);
+      if (after_point) --scale;
+    } else {
+      if (d != '0') dropped_nonzero = true;
+      if (!after_point) ++scale;
+    }
+  }
+
+  // The value, or false when it lies beyond the 32-bit float range.
+  bool value(float& out) const {
+    if (digits.empty()) {
+      out = 0;
+      return true;
+    }
+    std::string s = negative ? "-" : "";
+    s += digits;
+    int64_t e = scale + (exponent_negative ? -exponent : exponent);
+    if (dropped_nonzero) {  // one more digit keeps the rounding of what was dropped
+      s += '1';
+      --e;
+    }
+    s += 'e';
+    s += std::to_string(e);
+    const float v = std::strtof(s.c_str(), nullptr);
+    if (std::isinf(v)) return false;
+    out = v;
+    return true;
+  }
+};
+
+bool is_digit_of(int c, int base) {
+  if (c >= '0' && c <= '9') return c - '0' < base;
+  if (base == 16) return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return false;
+}
+
+int digit_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// "&H" or "&O" and their digits; the '&' has been read.
+bool read_based(OpenFile& f, float& out) {
+  int c = peek(f);
+  int base = 0;
+  if (c == 'H' || c == 'h') base = 16;
+  if (c == 'O' || c == 'o') base = 8;
+  out = 0;
+  if (base == 0) return true;
+  advance(f);
+  unsigned __int128 v = 0;
+  bool overflow = false;
+  const unsigned __int128 limit = ~static_cast<unsigned __int128>(0) / static_cast<unsigned>(base);
+  for (c = peek(f); is_digit_of(c, base); c = peek(f)) {
+    if (v > limit) overflow = true;
+    if (!overflow) v = v * static_cast<unsigned>(base) + static_cast<unsigned>(digit_value(c));
+    advance(f);
+  }
+  if (overflow) return false;
+  const float r = static_cast<float>(v);
+  if (std::isinf(r)) return false;
+  out = r;
+  return true;
+}
+
+// Sign, digits, point, digits, exponent (E or D) with sign and digits.
+bool read_decimal(OpenFile& f, float& out) {
+  NumberText n;
+  int c = peek(f);
+  if (c == '+' || c == '-') {
+    n.negative = c == '-';
+    advance(f);
+    c = peek(f);
+  }
+  bool after_point = false;
+  for (;; c = peek(f)) {
+    if (c >= '0' && c <= '9') {
+      n.add_digit(c, after_point);
+    } else if (c == '.' && !after_point) {
+      after_point = true;
+    } else {
+      break;
+    }
+    advance(f);
+  }
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    advance(f);
+    c = peek(f);
+    if (c == '+' || c == '-') {
+      n.exponent_negative = c == '-';
+      advance(f);
+      c = peek(f);
+    }
+    for (; c >= '0' && c <= '9'; c = peek(f)) {
+      if (n.exponent < 1000000000) n.exponent = n.exponent * 10 + (c - '0');
+      advance(f);
+    }
+  }
+  return n.value(out);
+}
+
+float read_number_field(OpenFile& f) {
+  int c = peek(f);
+  while (c == ' ') {
+    advance(f);
+    c = peek(f);
+  }
+  if (c < 0) {
+    raise_runtime_error(62);
+    return 0;
+  }
+  float value = 0;
+  bool in_range;
+  if (c == '&') {
+    advance(f);
+    in_range = read_based(f, value);
+  } else {
+    in_range = read_decimal(f, value);
+  }
+  c = peek(f);
+  bool ended_by_blanks = false;
+  if (c == ' ') {
+    while (c == ' ') {
+      advance(f);
+      c = peek(f);
+    }
+    // Blanks before anything but a separator end the field where they stop.
+    ended_by_blanks = !ends_field(c);
+  }
+  if (!ended_by_blanks) {
+    take_until(f, nullptr, ends_field);
+    consume_separator(f);
+  }
+  if (!in_range) {
+    raise_runtime_error(6);
+    return 0;
+  }
+  return value;
+}
+
+// --- open -------------------------------------------------------------------------------
+
+bool folder_of_exists(const std::string& native) {
+  const size_t slash = native.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  const std::string dir = slash == 0 ? "/" : native.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int open_error(int err, const std::string& native) {
+  switch (err) {
+    case ENOENT:
+      return folder_of_exists(native) ? 53 : 76;
+    case ENOTDIR:
+    case ELOOP:
+      return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+    case EBUSY:
+    case EAGAIN:
+      return 70;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return 64;
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+    case ENOSPC:
+    case EDQUOT:
+    case ENOMEDIUM:
+      return 68;
+    default:
+      return 53;
+  }
+}
+
+OpenFile* find_file(FileNumber number) {
+  auto it = g_files.find(number);
+  return it == g_files.end() ? nullptr : &it->second;
+}
+
+// The open input file under `number`, or nullptr after raising 52 or 54.
+OpenFile* input_file(FileNumber number) {
+  OpenFile* f = find_file(number);
+  if (!f) {
+    raise_runtime_error(52);
+    return nullptr;
+  }
+  if (f->mode != kFileInput) {
+    raise_runtime_error(54);
+    return nullptr;
+  }
+  return f;
+}
+
+bool write_all(int fd, const char* p, size_t n, int& err) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// --- wildcards --------------------------------------------------------------------------
+
+bool has_wildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+// '*' any run of bytes, '?' any one byte; everything else stands for itself.
+bool wildcard_match(const char* pat, const char* name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pat == '?' || (*pat != '*' && *pat == *name)) {
+      ++pat;
+      ++name;
+    } else if (*pat == '*') {
+      star = pat++;
+      resume = name;
+    } else if (star) {
+      pat = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pat == '*') ++pat;
+  return *pat == '\0';
+}
+
+bool is_regular_file(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_folder(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// 55 when access is refused, 53 for anything else; 0 when it worked.
+int delete_one(const std::string& native) {
+  if (::unlink(native.c_str()) == 0) return 0;
+  switch (errno) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+      return 55;
+    default:
+      return 53;
+  }
+}
+
+// --- special folders --------------------------------------------------------------------
+
+std::string home_folder() {
+  const char* h = std::getenv("HOME");
+  if (h && *h) return h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+std::string with_separator(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+// XDG_DESKTOP_DIR from the user-dirs file: "$HOME/..." or an absolute path.
+std::string desktop_from_user_dirs(const std::string& home) {
+  std::string file;
+  if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/')
+    file = std::string(c) + "/user-dirs.dirs";
+  else if (!home.empty())
+    file = home + "/.config/user-dirs.dirs";
+  else
+    return {};
+  std::ifstream in(file);
+  std::string line;
+  const std::string key = "XDG_DESKTOP_DIR=";
+  while (std::getline(in, line)) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line.compare(i, key.size(), key) != 0) continue;
+    std::string v = line.substr(i + key.size());
+    while (!v.empty() && (v.back() == '\r' || v.back() == ' ' || v.back() == '\t')) v.pop_back();
+    if (v.size() < 2 || v.front() != '"' || v.back() != '"') continue;
+    v = v.substr(1, v.size() - 2);
+    std::string path;
+    for (size_t k = 0; k < v.size(); ++k) {  // the format allows \" and \\ escapes
+      if (v[k] == '\\' && k + 1 < v.size()) ++k;
+      path += v[k];
+    }
+    if (path.rfind("$HOME", 0) == 0) {
+      if (home.empty()) return {};
+      path = home + path.substr(5);
+    }
+    if (path.empty() || path.front() != '/') return {};
+    return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+// --- files ------------------------------------------------------------------------------
+
+void open_file(const Text& name, int32_t mode, FileNumber number) {
+  if (detail::inert()) return;
+  if (number < 1) {
+    raise_runtime_error(52);
+    return;
+  }
+  if (g_files.count(number)) {
+    raise_runtime_error(55);
+    return;
+  }
+  int flags;
+  switch (mode) {
+    case kFileInput: flags = O_RDONLY; break;
+    case kFileOutput: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case kFileAppend: flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    case kFileRandom:
+    case kFileBinary: flags = O_RDWR | O_CREAT; break;
+    default: raise_runtime_error(54); return;
+  }
+  if (name.empty() || name.find('\0') != Text::npos) {
+    raise_runtime_error(64);
+    return;
+  }
+  const std::string native = detail::native_path(name);
+  // Non-blocking only while opening, so a FIFO without a partner cannot hang the program.
+  int fd;
+  do {
+    fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    raise_runtime_error(open_error(errno, native));
+    return;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close_fd(fd);
+    raise_runtime_error(70);
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  OpenFile& f = g_files[number];
+  f.fd = fd;
+  f.mode = mode;
+  if (mode == kFileInput) peek(f);  // a first byte 26 is the end of the file at once
+}
+
+void close_file(FileNumber number) {
+  if (detail::inert()) return;
+  auto it = g_files.find(number);
+  if (it == g_files.end()) return;
+  close_fd(it->second.fd);
+  g_files.erase(it);
+}
+
+void close_file() {
+  if (detail::inert()) return;
+  close_all_files();
+}
+
+void file_print(FileNumber number, const Text& text, bool new_line) {
+  if (detail::inert()) return;
+  OpenFile* f = find_file(number);
+  if (!f) {
+    raise_runtime_error(52);
+    return;
+  }
+  if (f->mode != kFileOutput && f->mode != kFileAppend) {
+    raise_runtime_error(54);
+    return;
+  }
+  std::string bytes = text;
+  if (new_line) bytes += "\r\n";
+  // Written through at once: nothing waits in a buffer when the program is stopped.
+  int err = 0;
+  if (!write_all(f->fd, bytes.data(), bytes.size(), err))
+    raise_runtime_error(err == EACCES || err == EPERM ? 70 : 68);
+}
+
+Text file_input_string(FileNumber number) {
+  if (detail::inert()) return {};
+  OpenFile* f = input_file(number);
+  return f ? read_text_field(*f) : Text();
+}
+
+float file_input_number(FileNumber number) {
+  if (detail::inert()) return 0;
+  OpenFile* f = input_file(number);
+  return f ? read_number_field(*f) : 0.0f;
+}
+
+TruthValue file_at_end(FileNumber number) {
+  if (detail::inert()) return kFalse;
+  OpenFile* f = find_file(number);
+  if (!f) {
+    raise_runtime_error(52);
+    return kFalse;
+  }
+  if (f->mode == kFileInput) return truth(f->ended || raw_peek(*f) < 0);
+  const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+  struct stat st;
+  if (at < 0 || ::fstat(f->fd, &st) != 0) return kTrue;
+  return truth(at >= st.st_size);
+}
+
+// --- folders ----------------------------------------------------------------------------
+
+void change_folder(const Text& path) {
+  if (detail::inert()) return;
+  const std::string native = detail::native_path(path);
+  if (native.empty() || native.find('\0') != std::string::npos || ::chdir(native.c_str()) != 0)
+    raise_runtime_error(76);
+}
+
+void make_folder(const Text& path) {
+  if (detail::inert()) return;
+  const std::string native = detail::native_path(path);
+  if (native.empty() || native.find('\0') != std::string::npos) {
+    raise_runtime_error(76);
+    return;
+  }
+  if (::mkdir(native.c_str(), 0777) != 0) raise_runtime_error(errno == EEXIST ? 75 : 76);
+}
+
+void delete_files(const Text& pattern) {
+  if (detail::inert()) return;
+  const std::string native = detail::native_path(pattern);
+  if (native.empty() || native.find('\0') != std::string::npos) {
+    raise_runtime_error(53);
+    return;
+  }
+  const size_t slash = native.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : native.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? native : native.substr(slash + 1);
+
+  if (!has_wildcards(last)) {
+    if (!is_regular_file(native)) {
+      raise_runtime_error(53);
+      return;
+    }
+    if (int e = delete_one(native)) raise_runtime_error(e);
+    return;
+  }
+
+  std::vector<std::string> matches;
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    while (const dirent* ent = ::readdir(d)) {
+      const std::string n = ent->d_name;
+      if (n == "." || n == ".." || !wildcard_match(last.c_str(), n.c_str())) continue;
+      if (is_regular_file(dir + n)) matches.push_back(dir + n);
+    }
+    ::closedir(d);
+  }
+  if (matches.empty()) {
+    raise_runtime_error(53);
+    return;
+  }
+  // Every match that can go goes; the first refusal is the error.
+  for (const auto& m : matches)
+    if (int e = delete_one(m)) raise_runtime_error(e);
+}
+
+TruthValue file_exists(const Text& path) {
+  if (detail::inert()) return kFalse;
+  if (path.empty() || path.find('\0') != Text::npos) return kFalse;
+  return truth(is_regular_file(detail::native_path(path)));
+}
+
+TruthValue folder_exists(const Text& path) {
+  if (detail::inert()) return kFalse;
+  if (path.empty() || path.find('\0') != Text::npos) return kFalse;
+  return truth(is_folder(detail::native_path(path)));
+}
+
+Text current_folder() {
+  if (detail::inert()) return {};
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size())) return Text(buf.data());
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+Text special_folder(const Text& kind) {
+  if (detail::inert()) return {};
+  std::string k = kind;
+  for (char& c : k)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  const std::string home = home_folder();
+  if (k == "APPDATA" || k == "APPLICATION DATA" || k == "PROGRAM DATA" || k == "DATA") {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return with_separator(x);
+    if (!home.empty()) return with_separator(home) + ".local/share/";
+    return "./";
+  }
+  const std::string desktop = desktop_from_user_dirs(home);
+  if (!desktop.empty() && is_folder(desktop)) return with_separator(desktop);
+  if (!home.empty() && is_folder(with_separator(home) + "Desktop")) return with_separator(home) + "Desktop/";
+  return "./";
+}
+
+}  // namespace kx

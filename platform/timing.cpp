@@ -1,0 +1,102 @@
+#include "platform/timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/core.h"
+#include "platform/internal.h"
+
+namespace kx {
+namespace {
+
+constexpr uint32_t kRandomStart = 327680;
+uint32_t g_random_state = kRandomStart;
+
+bool g_have_deadline = false;
+double g_deadline_ms = 0;
+
+void reset_timing() {
+  g_random_state = kRandomStart;
+  g_have_deadline = false;
+  g_deadline_ms = 0;
+}
+
+[[maybe_unused]] const bool registered = detail::register_module({&reset_timing, nullptr});
+
+}  // namespace
+
+float timer_seconds() {
+  if (detail::inert()) return 0;
+  const double steps = std::nearbyint(backend().seconds_since_midnight() * 18.2);
+  return static_cast<float>(steps / 18.2);
+}
+
+void delay_seconds(double seconds) {
+  if (detail::inert()) return;
+  if (!(seconds >= 0 && seconds <= 2147483.647)) {
+    raise_runtime_error(5);
+    return;
+  }
+  Backend& b = backend();
+  const double until = b.monotonic_ms() + seconds * 1000.0;
+  for (;;) {
+    detail::enter();  // a closed window ends the program during the wait
+    const double left = until - b.monotonic_ms();
+    if (left <= 0) break;
+    b.sleep_ms(std::min(left, 9.0));
+  }
+}
+
+void limit_frame_rate(double rate) {
+  if (detail::inert()) return;
+  if (!(rate > 0)) {
+    raise_runtime_error(5);
+    return;
+  }
+  const double period = 1000.0 / rate;
+  if (!(period <= 60000.0)) {
+    raise_runtime_error(5);
+    return;
+  }
+  Backend& b = backend();
+  double now = b.monotonic_ms();
+  if (!g_have_deadline || g_deadline_ms > now) {  // first call, or the clock went back
+    g_have_deadline = true;
+    g_deadline_ms = now;
+    return;
+  }
+  // Measured against the due time itself, so that sleeping the exact rest lands on it.
+  const double due = g_deadline_ms + period;
+  for (;;) {
+    detail::enter();
+    now = b.monotonic_ms();
+    const double left = due - now;
+    if (left <= 0) break;
+    // Short rests are slept exactly; longer ones in slices that keep the window served.
+    b.sleep_ms(left < 10.0 ? left : 9.0);
+  }
+  now = b.monotonic_ms();
+  if (now - g_deadline_ms <= period + 32.0)
+    g_deadline_ms += period;  // a little late: keep the cadence
+  else
+    g_deadline_ms = now;  // far behind: start again from now
+}
+
+float random_number() {
+  if (detail::inert()) return 0;
+  g_random_state = (g_random_state * 16598013u + 12820163u) & 0xFFFFFFu;
+  return static_cast<float>(g_random_state) / 16777216.0f;
+}
+
+void seed_random(double seed, int /*restart*/) {
+  if (detail::inert()) return;
+  uint64_t bits;
+  std::memcpy(&bits, &seed, sizeof bits);
+  const uint32_t t = static_cast<uint32_t>(bits >> 32);
+  const uint32_t u = (t ^ (t >> 16)) & 0xFFFFu;
+  g_random_state = u * 256u + (kRandomStart & 255u);
+}
+
+}  // namespace kx

@@ -1,0 +1,257 @@
+// The scan-code queue, the typed-key queue, held keys and key waits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/headless/headless.h"
+#include "platform/core.h"
+#include "platform/keyboard.h"
+
+namespace kx {
+namespace {
+
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override { install_backend(b_); }
+  static void press(int scan, int ch = 0) { feed_key_event(KeyEvent{true, scan, ch}); }
+  static void release(int scan, int ch = 0) { feed_key_event(KeyEvent{false, scan, ch}); }
+  static std::vector<int> read_ports(int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) out.push_back(read_port(0x60));
+    return out;
+  }
+  HeadlessBackend b_;
+};
+
+// --- the queue on its own -----------------------------------------------------------------
+
+TEST(ScanCodeQueueAlone, StartsWith129AndAnEmptyQueueRepeatsItsHead) {
+  ScanCodeQueue q;
+  EXPECT_EQ(q.count(), 1);
+  EXPECT_EQ(q.pop(), 129);
+  EXPECT_EQ(q.count(), 0);
+  EXPECT_EQ(q.pop(), 129);
+  q.push(30);
+  q.push(30);
+  q.push(158);
+  EXPECT_EQ(q.count(), 2);
+  EXPECT_EQ(q.pop(), 30);
+  EXPECT_EQ(q.pop(), 158);
+  EXPECT_EQ(q.pop(), 158);  // the last byte read
+}
+
+TEST(ScanCodeQueueAlone, WhenFullTheOldestIsDropped) {
+  ScanCodeQueue q;  // holds 129
+  for (int i = 0; i < 300; ++i) q.push(static_cast<uint8_t>(1 + i % 2));  // 1, 2, 1, 2, ...
+  EXPECT_EQ(q.count(), 256);
+  // 301 bytes went in; the 256 newest stay: pushes 44..299, starting with a 1.
+  std::vector<int> got;
+  for (int i = 0; i < 256; ++i) got.push_back(q.pop());
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(got[i], 1 + (44 + i) % 2) << i;
+  EXPECT_EQ(q.count(), 0);
+  EXPECT_EQ(q.pop(), 2);
+}
+
+TEST(ScanCodeQueueAlone, ClearResetsOnlyTheCount) {
+  ScanCodeQueue q;
+  q.push(30);
+  EXPECT_EQ(q.pop(), 129);
+  q.push(158);
+  q.clear();
+  EXPECT_EQ(q.count(), 0);
+  EXPECT_EQ(q.pop(), 30);  // the oldest byte never read
+  EXPECT_EQ(q.pop(), 30);
+  q.push(57);  // goes where the head is
+  EXPECT_EQ(q.pop(), 57);
+  EXPECT_EQ(q.pop(), 57);
+}
+
+TEST(TypedKeyQueueAlone, HoldsSixteenKeysInOrder) {
+  TypedKeyQueue q;
+  for (int i = 0; i < 20; ++i) q.push(std::string(1, static_cast<char>('a' + i)));
+  EXPECT_EQ(q.count(), 16);
+  std::string got;
+  for (int i = 0; i < 16; ++i) got += q.pop();
+  EXPECT_EQ(got, "abcdefghijklmnop");  // the later keys were dropped
+  EXPECT_EQ(q.pop(), "");
+  q.push("x");
+  q.clear();
+  EXPECT_EQ(q.pop(), "");
+}
+
+// --- through the operations ---------------------------------------------------------------
+
+TEST_F(Keyboard, ReadPortAnswers129BeforeAnyKey) { EXPECT_EQ(read_ports(3), (std::vector<int>{129, 129, 129})); }
+
+TEST_F(Keyboard, PressAndReleaseAreQueuedOnceEach) {
+  press(57, ' ');
+  release(57);
+  EXPECT_EQ(read_ports(4), (std::vector<int>{129, 57, 185, 185}));
+}
+
+TEST_F(Keyboard, AHeldKeyThatRepeatsIsQueuedOnce) {
+  press(19, 'r');
+  for (int i = 0; i < 10; ++i) press(19, 'r');
+  press(57, ' ');
+  release(57);
+  release(19);
+  EXPECT_EQ(read_ports(6), (std::vector<int>{129, 19, 57, 185, 147, 147}));
+}
+
+TEST_F(Keyboard, RepeatsStayOutEvenAfterTheQueueWasRead) {
+  EXPECT_EQ(read_port(0x60), 129);
+  press(57, ' ');
+  EXPECT_EQ(read_port(0x60), 57);
+  press(57, ' ');  // auto-repeat
+  release(57);
+  EXPECT_EQ(read_ports(2), (std::vector<int>{185, 185}));
+}
+
+TEST_F(Keyboard, ClearKeyBuffersEmptiesTheTypedKeysAndTheScanCount) {
+  press(30, 'a');
+  press(31, 's');
+  clear_key_buffers();
+  EXPECT_EQ(read_key(), "");
+  EXPECT_EQ(read_port(0x60), 129);  // the oldest byte never read, again and again
+  EXPECT_EQ(read_port(0x60), 129);
+  EXPECT_EQ(key_down('a'), -1);  // held keys stay held
+}
+
+TEST_F(Keyboard, ReadPortRangeAndOtherPorts) {
+  struct Case {
+    int32_t port;
+    int32_t result;
+    int error;
+  };
+  press(28, '\r');
+  const std::vector<Case> table = {
+      {65536, 0, 6},   {-65537, 0, 6},  {0x60, 129, 0},       {0x60 - 65536, 28, 0},
+      {0x61, 255, 0},  {-65536, 255, 0}, {65535, 255, 0},
+  };
+  for (const auto& c : table) {
+    clear_pending_error();
+    EXPECT_EQ(read_port(c.port), c.result) << c.port;
+    EXPECT_EQ(pending_error(), c.error) << c.port;
+  }
+}
+
+TEST_F(Keyboard, TypedKeysCarryTheCharacterOrZeroAndTheScanCode) {
+  press(30, 'a');
+  press(30, 'a');  // repeats are presses too
+  release(30);
+  press(72);  // Up: no character
+  release(72);
+  press(28, '\r');
+  EXPECT_EQ(read_key(), "a");
+  EXPECT_EQ(read_key(), "a");
+  EXPECT_EQ(read_key(), std::string("\0\x48", 2));
+  EXPECT_EQ(read_key(), "\r");
+  EXPECT_EQ(read_key(), "");
+}
+
+TEST_F(Keyboard, ReadKeyGivesUpTheTimeSliceAndIsInertWhileAnErrorIsPending) {
+  press(30, 'a');
+  const double before = b_.now_ms;
+  raise_runtime_error(53);
+  EXPECT_EQ(read_key(), "");
+  clear_pending_error();
+  EXPECT_EQ(read_key(), "a");
+  EXPECT_GT(b_.now_ms, before);
+}
+
+TEST_F(Keyboard, KeyDownByCharacterOrScanTimes256) {
+  press(72);
+  press(30, 'a');
+  EXPECT_EQ(key_down(kKeyUp), -1);
+  EXPECT_EQ(key_down('a'), -1);
+  EXPECT_EQ(key_down(kKeyDown), 0);
+  EXPECT_EQ(key_down(30 * 256), 0);  // a key with a character is named by it
+  // Shift went down while 'a' was held: the release carries another character but
+  // clears what the press set.
+  release(30, 'A');
+  release(72);
+  EXPECT_EQ(key_down('a'), 0);
+  EXPECT_EQ(key_down(kKeyUp), 0);
+  EXPECT_EQ(key_down(70000), 0);
+}
+
+TEST_F(Keyboard, ARepeatWithAnotherCharacterMovesTheHeldCode) {
+  press(30, 'a');
+  press(30, 'A');
+  EXPECT_EQ(key_down('a'), 0);
+  EXPECT_EQ(key_down('A'), -1);
+  release(30);
+  EXPECT_EQ(key_down('A'), 0);
+}
+
+TEST_F(Keyboard, KeyDownOfZeroOrLessIsError5AndWorksWhileAnErrorIsPending) {
+  press(80);
+  EXPECT_EQ(key_down(0), 0);
+  EXPECT_EQ(pending_error(), 5);
+  EXPECT_EQ(key_down(-3), 0);
+  EXPECT_EQ(key_down(kKeyDown), -1);  // error 5 pending, still answers
+  EXPECT_EQ(read_port(0x60), 129);
+  EXPECT_EQ(read_port(0x60), 80);
+  EXPECT_EQ(pending_error(), 5);
+}
+
+TEST_F(Keyboard, WaitForKeyWaitsForANewPressAndLeavesItQueued) {
+  press(30, 'a');  // already waiting: does not end the wait
+  b_.key_at(200, KeyEvent{false, 30, 0});
+  b_.tap_at(300, 31, 's');
+  wait_for_key();
+  EXPECT_GE(b_.now_ms, 300);
+  EXPECT_LT(b_.now_ms, 320);
+  EXPECT_EQ(read_key(), "a");
+  EXPECT_EQ(read_key(), "s");
+}
+
+TEST_F(Keyboard, ClosingTheWindowEndsAKeyWait) {
+  struct StoppingBackend : HeadlessBackend {
+    void sleep_ms(double ms) override {
+      HeadlessBackend::sleep_ms(ms);
+      if (now_ms > 100) request_stop();
+    }
+  } b;
+  install_backend(b);
+  EXPECT_THROW(wait_for_key(), ProgramEnd);
+  EXPECT_LT(b.now_ms, 120);
+  install_backend(b_);
+}
+
+TEST_F(Keyboard, ANewProgramStartsWithFreshQueues) {
+  press(30, 'a');
+  EXPECT_EQ(read_port(0x60), 129);
+  HeadlessBackend fresh;
+  install_backend(fresh);
+  EXPECT_EQ(read_port(0x60), 129);
+  EXPECT_EQ(read_port(0x60), 129);
+  EXPECT_EQ(read_key(), "");
+  EXPECT_EQ(key_down('a'), 0);
+  install_backend(b_);
+}
+
+TEST_F(Keyboard, EventsFromTheWindowThreadWhileTheProgramReads) {
+  std::atomic<bool> done{false};
+  std::thread window([&] {
+    for (int i = 0; i < 20000; ++i) {
+      press(2 + i % 50, 'a' + i % 26);
+      release(2 + i % 50);
+    }
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads < 10) {
+    const int v = read_port(0x60);
+    ASSERT_TRUE(v == 129 || (v >= 2 && v < 52) || (v >= 130 && v < 180)) << v;
+    read_key();
+    key_down('a');
+    ++reads;
+  }
+  window.join();
+}
+
+}  // namespace
+}  // namespace kx
