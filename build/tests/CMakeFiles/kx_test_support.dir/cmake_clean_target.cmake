@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libkx_test_support.a"
-)

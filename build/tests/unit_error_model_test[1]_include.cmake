@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/unit_error_model_test[1]_tests.cmake")
-  include("/work/main/build/tests/unit_error_model_test[1]_tests.cmake")
-else()
-  add_test(unit_error_model_test_NOT_BUILT unit_error_model_test_NOT_BUILT)
-endif()
