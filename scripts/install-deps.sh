@@ -12,5 +12,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libopenal-dev libopenal1 libspeexdsp-dev \
   libstb-dev liblodepng-dev libmpg123-dev libjpeg62-turbo-dev \
   libvorbis-dev libmp3lame-dev \
-  console-setup-linux \
+  console-setup-linux zlib1g-dev \
   xvfb xauth xdotool x11-utils x11-apps imagemagick
