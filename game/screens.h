@@ -1,0 +1,27 @@
+// The screens that follow the restart.
+#pragma once
+
+namespace kx {
+
+// The maker's notice, scrolled away; then the title screen.
+void intro();
+// Star background, logo, title music and "Press [ENTER]"; then the menus and the game.
+void title_screen();
+
+// The difficulty menu and the music menu, from the shown page 1. True once a track is
+// chosen; false when Esc in the difficulty menu goes back to the title loop.
+bool game_menus();
+
+// "Please Wait...": the game's sounds and pictures, its starting values and both rings.
+// Called by the music menu; goes on into the play loop.
+void loading();
+
+// The play loop, entered from loading with everything set up for the first iteration.
+void play();
+
+// "QUIT? (Y/N):" and the hidden codes. The caller sets prompt_from_intro or
+// prompt_from_play first. Returns unless the answer begins with Y: then the game restarts
+// (from play or the boss fight) or the program ends (from the intro or the title).
+void quit_prompt();
+
+}  // namespace kx

@@ -1,0 +1,177 @@
+// Shared by the screen scenarios: a game folder with the built DATA, the headless backend,
+// keys fed at the moment a frame shows something, and what the frames show.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/backend.h"
+#include "platform/backends/headless/headless.h"
+#include "platform/platform.h"
+#include "sprlib/sprlib.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/temp_folder.h"
+
+namespace kx::testing {
+
+inline constexpr uint32_t kBlack = 0xFF000000u;
+inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kGrey = 0xFFBFBFBFu;
+inline constexpr uint32_t kCyan = 0xFF00BFBFu;   // the prompts and "Press [ENTER]"
+inline constexpr uint32_t kYellow = 0xFFFFFF00u;  // the menus' headings
+
+// Set-1 scan codes and characters of the keys the scenarios press.
+inline constexpr int kScanEsc = 1;
+inline constexpr int kScanEnter = 28;
+
+// A key goes down and up now; `ch` 0 makes it a key without a character.
+inline void tap_now(int scan, int ch) {
+  feed_key_event(KeyEvent{true, scan, ch});
+  feed_key_event(KeyEvent{false, scan, 0});
+}
+inline void press_esc() { tap_now(kScanEsc, 27); }
+inline void press_enter() { tap_now(kScanEnter, 13); }
+
+// How many pixels of the rectangle [x0, x1) x [y0, y1) have the colour.
+inline int count_colour(const CapturedFrame& f, int x0, int y0, int x1, int y1, uint32_t colour) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, f.h); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, f.w); ++x)
+      if (f.pixel(x, y) == colour) ++n;
+  return n;
+}
+
+// Pixels of the rectangle that are neither of the two colours.
+inline int count_other(const CapturedFrame& f, int x0, int y0, int x1, int y1, uint32_t a, uint32_t b) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, f.h); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, f.w); ++x)
+      if (f.pixel(x, y) != a && f.pixel(x, y) != b) ++n;
+  return n;
+}
+
+// The topmost row holding the colour, or -1.
+inline int top_row_of(const CapturedFrame& f, uint32_t colour) {
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x)
+      if (f.pixel(x, y) == colour) return y;
+  return -1;
+}
+
+// Text of `chars` characters of the 8 by 16 font at pixel (x, y) in `colour`.
+inline bool shows_text(const CapturedFrame& f, int x, int y, int chars, uint32_t colour) {
+  return count_colour(f, x, y, x + 8 * chars, y + 16, colour) > 0;
+}
+
+// "QUIT? (Y/N):" at row 6 (y 80) or row 7 (y 96), column 13.
+inline bool shows_quit_prompt(const CapturedFrame& f, int y) { return shows_text(f, 96, y, 12, kCyan); }
+
+// What a frame shows, told apart by its texts.
+enum class Screen { other, title, quit_prompt, difficulty_menu, music_menu, banner };
+
+inline Screen screen_of(const CapturedFrame& f) {
+  if (shows_quit_prompt(f, 80)) return Screen::quit_prompt;
+  // Both headings start at (64, 64); only "DIFFICULTY:" reaches past the sixth character.
+  if (count_colour(f, 64, 64, 112, 80, kYellow) > 0)
+    return count_colour(f, 112, 64, 152, 80, kYellow) > 0 ? Screen::difficulty_menu : Screen::music_menu;
+  if (shows_text(f, 50, 152, 13, kCyan)) return Screen::title;
+  // The banner's words; a few grey stars are not enough to look like them.
+  if (sprite_lib_ready == 1.0f && count_colour(f, 100, 0, 212, 200, kGrey) > 40) return Screen::banner;
+  return Screen::other;
+}
+
+// Runs `routine` as a program on `b`; a scenario that goes astray (a menu or a line input
+// waiting for a key that never comes) is stopped after `seconds` of real time, and
+// `gave_up` tells so.
+inline int run_guarded(HeadlessBackend& b, const std::function<void()>& routine, bool& gave_up,
+                       double seconds = 60) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; })) {
+      gave_up = true;
+      request_stop();
+    }
+  });
+  const int code = run_headless(b, routine);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_all();
+  watchdog.join();
+  if (gave_up) ADD_FAILURE() << "the scenario went astray and was stopped after " << seconds << " s";
+  return code;
+}
+
+// A game folder with the built DATA and "CONFIG.CFG", made the current folder, and a
+// headless backend with the fixed seed of its virtual clock.
+struct GameRun {
+  TempFolder root;  // the current folder while the run lasts
+  HeadlessBackend b;
+
+  explicit GameRun(const std::string& config = "60,0\r\n") {
+    make_game_folder(root.path(), config);
+    b.keep_frames = 4;
+  }
+  fs::path data() const { return fs::path(root.path()) / "DATA"; }
+
+  // Each entry fires once, in order, on the first frame at which its condition holds
+  // (checked from the frame after the one where the entry before it fired).
+  struct Cue {
+    std::function<bool(const CapturedFrame&)> when;
+    std::function<void(const CapturedFrame&)> act;
+  };
+  std::vector<Cue> cues;
+  size_t next_cue = 0;
+  // Called on every frame before the cues.
+  std::function<void(const CapturedFrame&)> watch;
+
+  void then(std::function<bool(const CapturedFrame&)> when, std::function<void(const CapturedFrame&)> act) {
+    cues.push_back({std::move(when), std::move(act)});
+  }
+  // Types `text` ('\r' is Enter) starting right after this moment.
+  void type(const std::string& text) { b.type_at(b.now_ms + 1, text); }
+
+  bool gave_up = false;  // the run went astray and was stopped
+
+  int run() {
+    b.on_frame = [this](const CapturedFrame& f) {
+      if (watch) watch(f);
+      if (next_cue < cues.size() && cues[next_cue].when(f)) cues[next_cue++].act(f);
+    };
+    return run_guarded(b, game_main, gave_up);
+  }
+  bool all_cues_fired() const { return next_cue == cues.size(); }
+};
+
+inline std::string first_report(const HeadlessBackend& b) {
+  return b.reports.empty() ? std::string() : b.reports.front().caption + " " + b.reports.front().text;
+}
+
+// The generator as the restart seeds it at the start of the virtual clock, after `skip`
+// draws: what the game draws next.
+inline std::vector<float> draws_after_seed(int skip, int count) {
+  HeadlessBackend b;
+  std::vector<float> out;
+  run_headless(b, [&] {
+    seed_random(timer_seconds());
+    for (int i = 0; i < skip; ++i) random_number();
+    for (int i = 0; i < count; ++i) out.push_back(random_number());
+  });
+  return out;
+}
+
+}  // namespace kx::testing
