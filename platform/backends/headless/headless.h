@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backends/headless/headless_sound.h"
 
 namespace kx {
 
@@ -79,8 +80,10 @@ class HeadlessBackend : public Backend {
   void hide_pointer() override { pointer_hidden = true; }
   SoundDevice* sound() override { return sound_device; }
 
-  // The sound model driven by the virtual clock (nullptr: a program without sound).
-  SoundDevice* sound_device = nullptr;
+  // The silent sound model on the virtual clock, handed out by sound() by default.
+  HeadlessSound sound_model{now_ms};
+  // The audio device (nullptr: a program without sound).
+  SoundDevice* sound_device = &sound_model;
 
   // Whether scripted keys are still waiting to be delivered.
   bool keys_pending() const { return !script_.empty(); }

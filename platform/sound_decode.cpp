@@ -1,0 +1,257 @@
+#include "platform/sound_decode.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include <speex/speex_resampler.h>
+// The library holds the decoder; we only want its declarations.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+#include <mpg123.h>
+
+namespace kx::detail {
+namespace {
+
+// The device sizes a buffer with a 32-bit int, so no sound may hold more bytes than that.
+constexpr size_t kMaxSamples = INT32_MAX / sizeof(int16_t);
+// No real recording goes beyond this; a header claiming more would only make the
+// resampler's filter grow until loading takes minutes.
+constexpr long kMaxSourceRate = 768000;
+
+// What a decoder gives: interleaved 16-bit samples at the file's own rate.
+struct Raw {
+  std::vector<int16_t> samples;
+  int channels = 0;
+  long rate = 0;
+};
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// --- WAV -----------------------------------------------------------------------------
+// PCM only, 8 or 16 bits, mono or stereo. A data chunk cut short by the end of the file
+// gives the whole frames that are there, as the other decoders do with a cut stream.
+bool decode_wav(const uint8_t* d, size_t n, Raw& raw) {
+  if (n < 12 || std::memcmp(d, "RIFF", 4) != 0) return false;
+  bool have_fmt = false;
+  int channels = 0, bits = 0;
+  uint32_t rate = 0;
+  const uint8_t* pcm = nullptr;
+  size_t pcm_bytes = 0;
+  size_t pos = 12;
+  while (n - pos >= 8) {
+    const uint8_t* id = d + pos;
+    const uint32_t size = le32(d + pos + 4);
+    const size_t body = pos + 8;
+    const size_t avail = n - body;
+    if (std::memcmp(id, "fmt ", 4) == 0 && !have_fmt) {
+      if (size < 16 || size > avail) return false;
+      const uint8_t* f = d + body;
+      unsigned tag = le16(f);
+      if (tag == 0xFFFE) {  // extensible: the real format is in the sub-format's GUID
+        static const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        if (size < 40 || std::memcmp(f + 26, kGuidTail, sizeof kGuidTail) != 0) return false;
+        tag = le16(f + 24);
+      }
+      if (tag != 1) return false;
+      channels = le16(f + 2);
+      rate = le32(f + 4);
+      bits = le16(f + 14);
+      if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0)
+        return false;
+      have_fmt = true;
+    } else if (std::memcmp(id, "data", 4) == 0 && !pcm) {
+      pcm = d + body;
+      pcm_bytes = std::min<size_t>(size, avail);
+    }
+    if (size > avail) break;  // the chunk runs past the end of the file
+    pos = body + size;
+    if (size & 1) {
+      if (pos == n) break;
+      ++pos;  // chunks are padded to an even length
+    }
+  }
+  if (!have_fmt || !pcm) return false;
+  const size_t bytes_per_sample = static_cast<size_t>(bits / 8);
+  const size_t frames = pcm_bytes / (bytes_per_sample * channels);
+  const size_t count = frames * channels;
+  if (count == 0 || count > kMaxSamples) return false;
+  raw.samples.resize(count);
+  int16_t* out = raw.samples.data();
+  if (bits == 8) {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>((pcm[i] - 128) * 256);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(le16(pcm + 2 * i));
+  }
+  raw.channels = channels;
+  raw.rate = static_cast<long>(rate);
+  return true;
+}
+
+// --- Ogg Vorbis ----------------------------------------------------------------------
+bool decode_ogg(const uint8_t* d, size_t n, Raw& raw) {
+  if (n > static_cast<size_t>(INT_MAX)) return false;
+  int error = 0;
+  stb_vorbis* v = stb_vorbis_open_memory(d, static_cast<int>(n), &error, nullptr);
+  if (!v) return false;
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  const int ch = info.channels;
+  bool ok = (ch == 1 || ch == 2) && info.sample_rate > 0;
+  if (ok) {
+    // The stream's own idea of its length is only a hint for the first allocation.
+    const size_t hint = static_cast<size_t>(stb_vorbis_stream_length_in_samples(v)) * ch;
+    if (hint <= kMaxSamples && hint <= n * 64) raw.samples.reserve(hint);
+    short buf[4096 * 2];
+    for (;;) {
+      const int got = stb_vorbis_get_samples_short_interleaved(v, ch, buf, 4096 * ch);
+      if (got <= 0) break;
+      const size_t count = static_cast<size_t>(got) * ch;
+      if (raw.samples.size() + count > kMaxSamples) {
+        ok = false;
+        break;
+      }
+      raw.samples.insert(raw.samples.end(), buf, buf + count);
+    }
+  }
+  stb_vorbis_close(v);
+  if (!ok || raw.samples.empty()) return false;
+  raw.channels = ch;
+  raw.rate = static_cast<long>(info.sample_rate);
+  return true;
+}
+
+// --- MP3 -----------------------------------------------------------------------------
+// Fed from memory a piece at a time; the file must give at least one decoded frame.
+bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
+  static std::once_flag init_once;
+  std::call_once(init_once, [] { mpg123_init(); });
+  int err = 0;
+  mpg123_handle* mh = mpg123_new(nullptr, &err);
+  if (!mh) return false;
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_format_none(mh);
+  const long* rates = nullptr;
+  size_t rate_count = 0;
+  mpg123_rates(&rates, &rate_count);
+  for (size_t i = 0; i < rate_count; ++i)
+    mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  bool ok = mpg123_open_feed(mh) == MPG123_OK;
+  long rate = 0;
+  int channels = 0;
+  size_t fed = 0;
+  constexpr size_t kFeed = 64 * 1024;
+  int16_t buf[8192];
+  while (ok) {
+    size_t done = 0;
+    const int r = mpg123_read(mh, reinterpret_cast<unsigned char*>(buf), sizeof buf, &done);
+    if (done > 0 && channels > 0) {
+      const size_t count = done / sizeof(int16_t);
+      if (raw.samples.size() + count > kMaxSamples) {
+        ok = false;
+        break;
+      }
+      raw.samples.insert(raw.samples.end(), buf, buf + count);
+    }
+    if (r == MPG123_NEW_FORMAT) {
+      long fr = 0;
+      int fc = 0, enc = 0;
+      mpg123_getformat(mh, &fr, &fc, &enc);
+      if (channels == 0) {
+        rate = fr;
+        channels = fc;
+      } else if (fr != rate || fc != channels) {
+        break;  // a stream that changes its format midway: keep what came before
+      }
+    } else if (r == MPG123_NEED_MORE) {
+      if (fed >= n) break;
+      const size_t piece = std::min(kFeed, n - fed);
+      if (mpg123_feed(mh, d + fed, piece) != MPG123_OK) break;
+      fed += piece;
+    } else if (r != MPG123_OK) {
+      break;  // the end, or damage after the frames that did decode
+    }
+  }
+  mpg123_delete(mh);
+  if (!ok || channels < 1 || channels > 2 || rate <= 0) return false;
+  raw.samples.resize(raw.samples.size() / channels * channels);
+  if (raw.samples.empty()) return false;
+  raw.channels = channels;
+  raw.rate = rate;
+  return true;
+}
+
+// --- resampling ----------------------------------------------------------------------
+bool resample(Raw& raw, std::vector<int16_t>& out) {
+  const uint32_t ch = static_cast<uint32_t>(raw.channels);
+  const uint64_t in_frames = raw.samples.size() / ch;
+  const uint64_t rate = static_cast<uint64_t>(raw.rate);
+  const uint64_t want = (in_frames * kSoundRate + rate / 2) / rate;
+  if (want == 0 || want * ch > kMaxSamples) return false;
+  int err = 0;
+  SpeexResamplerState* st = speex_resampler_init(ch, static_cast<spx_uint32_t>(rate),
+                                                 kSoundRate, 5, &err);
+  if (!st) return false;
+  speex_resampler_skip_zeros(st);
+  out.resize(want * ch);
+  // Past the end of the input, silence flushes what the filter still holds.
+  const uint64_t latency = static_cast<uint64_t>(speex_resampler_get_input_latency(st));
+  std::vector<int16_t> silence(static_cast<size_t>(std::min<uint64_t>(latency + 64, 1 << 16)) * ch);
+  uint64_t consumed = 0, produced = 0, flushed = 0;
+  constexpr uint64_t kChunk = 1 << 16;
+  while (produced < want) {
+    const int16_t* in;
+    spx_uint32_t in_len;
+    if (consumed < in_frames) {
+      in = raw.samples.data() + consumed * ch;
+      in_len = static_cast<spx_uint32_t>(std::min(in_frames - consumed, kChunk));
+    } else {
+      if (flushed > 2 * latency + 64) break;  // the filter has nothing more to give
+      in = silence.data();
+      in_len = static_cast<spx_uint32_t>(silence.size() / ch);
+    }
+    spx_uint32_t out_len = static_cast<spx_uint32_t>(std::min(want - produced, kChunk));
+    speex_resampler_process_interleaved_int(st, in, &in_len, out.data() + produced * ch, &out_len);
+    if (consumed < in_frames)
+      consumed += in_len;
+    else
+      flushed += in_len;
+    produced += out_len;
+  }
+  speex_resampler_destroy(st);
+  out.resize(produced * ch);
+  return produced > 0;
+}
+
+}  // namespace
+
+bool decode_sound(const uint8_t* data, size_t size, DecodedSound& out) {
+  out = DecodedSound{};
+  Raw raw;
+  bool ok;
+  if (size >= 3 && std::memcmp(data, "Ogg", 3) == 0)
+    ok = decode_ogg(data, size, raw);
+  else if (size >= 12 && std::memcmp(data + 8, "WAVE", 4) == 0)
+    ok = decode_wav(data, size, raw);
+  else
+    ok = decode_mp3(data, size, raw);
+  if (!ok || raw.rate > kMaxSourceRate) return false;
+  if (raw.rate == kSoundRate) {
+    out.samples = std::move(raw.samples);
+  } else {
+    std::vector<int16_t> converted;
+    const bool done = resample(raw, converted);
+    raw.samples = {};
+    if (!done) return false;
+    out.samples = std::move(converted);
+  }
+  out.channels = raw.channels;
+  return true;
+}
+
+}  // namespace kx::detail

@@ -1,0 +1,468 @@
+// Sound: the rules of the operations on the headless model, and the decoders on files
+// the tests encode themselves (Ogg Vorbis with libvorbisenc, MP3 with LAME, WAV by hand).
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/backends/headless/headless.h"
+#include "platform/core.h"
+#include "platform/sound.h"
+#include "platform/sound_decode.h"
+#include "tests/support/sound_fixtures.h"
+#include "tests/support/sound_semantics.h"
+
+namespace kx {
+namespace {
+
+using namespace kx::testing;
+
+// --- the rules, on the headless model -----------------------------------------------------
+
+class HeadlessSoundRules : public ::testing::Test, public SoundRig {
+ public:
+  void advance_ms(double ms) override { backend.now_ms += ms; }
+  int64_t slack_frames() const override { return 0; }
+};
+KX_SOUND_SEMANTICS_TESTS(HeadlessSoundRules)
+
+TEST(HeadlessSound, VolumeIsHeldBetweenZeroAndOne) {
+  HeadlessBackend b;
+  TempDir dir;
+  const std::string file = dir.file("TONE");
+  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  run_headless(b, [&] {
+    const SoundHandle h = load_sound(file);
+    const SoundDevice::Voice v = detail::sound_voice(h);
+    EXPECT_FLOAT_EQ(b.sound_model.volume(v), 1.0f);
+    const std::vector<std::pair<double, float>> table = {
+        {0.5, 0.5f}, {0.0, 0.0f}, {1.0, 1.0f}, {1.5, 1.0f}, {-0.25, 0.0f}, {std::nan(""), 0.0f}};
+    for (auto [given, held] : table) {
+      set_sound_volume(h, given);
+      EXPECT_FLOAT_EQ(b.sound_model.volume(v), held) << given;
+    }
+    play_sound_file(file, 0.25);
+    EXPECT_FLOAT_EQ(b.sound_model.volume(b.sound_model.last_created()), 0.25f);
+    play_sound_file(file);
+    EXPECT_FLOAT_EQ(b.sound_model.volume(b.sound_model.last_created()), 1.0f);
+    EXPECT_EQ(pending_error(), 0);
+  });
+}
+
+TEST(HeadlessSound, LoopingFlagFollowsPlayAndLoop) {
+  HeadlessBackend b;
+  TempDir dir;
+  const std::string file = dir.file("TONE");
+  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  run_headless(b, [&] {
+    const SoundHandle h = load_sound(file);
+    const SoundDevice::Voice v = detail::sound_voice(h);
+    loop_sound(h);
+    EXPECT_TRUE(b.sound_model.looping(v));
+    EXPECT_EQ(b.sound_model.starts(v), 1);
+    play_sound(h);
+    EXPECT_FALSE(b.sound_model.looping(v));
+    EXPECT_EQ(b.sound_model.starts(v), 2);
+    pause_sound(h);
+    loop_sound(h);  // resumes, looping
+    EXPECT_TRUE(b.sound_model.looping(v));
+    EXPECT_EQ(b.sound_model.starts(v), 2);
+  });
+}
+
+TEST(HeadlessSound, WithoutADeviceNothingLoads) {
+  HeadlessBackend b;
+  b.sound_device = nullptr;
+  TempDir dir;
+  const std::string file = dir.file("TONE");
+  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  run_headless(b, [&] {
+    EXPECT_EQ(load_sound(file), 0);
+    play_sound_file(file);
+    EXPECT_EQ(pending_error(), 0);
+    play_sound(1);  // no sound is open under any handle
+    EXPECT_EQ(pending_error(), 5);
+    clear_pending_error();
+  });
+}
+
+// --- encoders for the fixtures ----------------------------------------------------------------
+
+std::vector<uint8_t> ogg_bytes(const std::vector<int16_t>& s, int channels, int rate) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) std::abort();
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 7);
+  std::vector<uint8_t> out;
+  ogg_page og;
+  auto put_page = [&] {
+    out.insert(out.end(), og.header, og.header + og.header_len);
+    out.insert(out.end(), og.body, og.body + og.body_len);
+  };
+  ogg_packet h0, h1, h2;
+  vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
+  ogg_stream_packetin(&os, &h0);
+  ogg_stream_packetin(&os, &h1);
+  ogg_stream_packetin(&os, &h2);
+  while (ogg_stream_flush(&os, &og)) put_page();
+  const size_t frames = s.size() / static_cast<size_t>(channels);
+  auto drain = [&] {
+    ogg_packet op;
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) put_page();
+      }
+    }
+  };
+  for (size_t at = 0; at < frames; at += 1024) {
+    const size_t n = std::min<size_t>(1024, frames - at);
+    float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c)
+        buf[c][i] = static_cast<float>(s[(at + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)]) / 32768.0f;
+    vorbis_analysis_wrote(&vd, static_cast<int>(n));
+    drain();
+  }
+  vorbis_analysis_wrote(&vd, 0);
+  drain();
+  while (ogg_stream_flush(&os, &og)) put_page();
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+// With LAME's info tag in the first frame, so a gapless decoder gives back exactly the
+// samples that went in.
+std::vector<uint8_t> mp3_bytes(const std::vector<int16_t>& s, int channels, int rate) {
+  lame_t l = lame_init();
+  lame_set_num_channels(l, channels);
+  lame_set_in_samplerate(l, rate);
+  lame_set_out_samplerate(l, rate);
+  lame_set_mode(l, channels == 1 ? MONO : JOINT_STEREO);
+  lame_set_brate(l, 128);
+  lame_set_quality(l, 5);
+  lame_set_bWriteVbrTag(l, 1);
+  if (lame_init_params(l) < 0) std::abort();
+  const int frames = static_cast<int>(s.size()) / channels;
+  std::vector<uint8_t> out(static_cast<size_t>(frames) * 5 / 4 + 7200 + 16384);
+  int n;
+  if (channels == 2) {
+    n = lame_encode_buffer_interleaved(l, const_cast<short*>(s.data()), frames, out.data(),
+                                       static_cast<int>(out.size()));
+  } else {
+    n = lame_encode_buffer(l, s.data(), s.data(), frames, out.data(), static_cast<int>(out.size()));
+  }
+  if (n < 0) std::abort();
+  const int m = lame_encode_flush(l, out.data() + n, static_cast<int>(out.size()) - n);
+  if (m < 0) std::abort();
+  out.resize(static_cast<size_t>(n + m));
+  unsigned char tag[4096];
+  const size_t t = lame_get_lametag_frame(l, tag, sizeof tag);
+  if (t > 0 && t <= out.size()) std::memcpy(out.data(), tag, t);
+  lame_close(l);
+  return out;
+}
+
+// --- decoders -------------------------------------------------------------------------------
+
+// Loads `bytes` through load_sound and hands back what the model holds.
+struct Loaded {
+  SoundHandle handle = 0;
+  double length = 0;
+  std::vector<int16_t> samples;
+  int channels = 0;
+};
+
+Loaded load_bytes(const std::vector<uint8_t>& bytes) {
+  HeadlessBackend b;
+  TempDir dir;
+  const std::string file = dir.file("SND");
+  write_bytes(file, bytes);
+  Loaded r;
+  run_headless(b, [&] {
+    r.handle = load_sound(file);
+    EXPECT_EQ(pending_error(), 0);
+    if (r.handle <= 0) return;
+    r.length = sound_length(r.handle);
+    const SoundDevice::Voice v = detail::sound_voice(r.handle);
+    r.samples = b.sound_model.samples(v);
+    r.channels = b.sound_model.channels(v);
+  });
+  return r;
+}
+
+TEST(SoundDecode, WavIsTakenSampleForSample) {
+  struct Case {
+    int channels, bits;
+  };
+  for (const Case c : {Case{1, 16}, Case{2, 16}, Case{1, 8}, Case{2, 8}}) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.bits << " bits");
+    const std::vector<int16_t> src = tone(4410, c.channels, 44100);
+    const Loaded r = load_bytes(wav_bytes(src, c.channels, 44100, c.bits));
+    ASSERT_GT(r.handle, 0);
+    EXPECT_EQ(r.channels, c.channels);
+    EXPECT_DOUBLE_EQ(r.length, 0.1);
+    std::vector<int16_t> want = src;
+    if (c.bits == 8)
+      for (int16_t& v : want) v = static_cast<int16_t>((v >> 8) * 256);
+    EXPECT_EQ(r.samples, want);
+  }
+}
+
+TEST(SoundDecode, OtherRatesAreResampledTo44100) {
+  struct Case {
+    const char* format;
+    int channels, rate;
+    int64_t frames;  // at the file's rate
+  };
+  const Case cases[] = {{"wav", 1, 22050, 11025}, {"wav", 2, 48000, 24000}, {"wav", 2, 11025, 2756},
+                        {"ogg", 2, 22050, 11025}, {"mp3", 1, 22050, 11025}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.format << " " << c.channels << " ch " << c.rate << " Hz");
+    const std::vector<int16_t> src = tone(c.frames, c.channels, c.rate);
+    const std::string f = c.format;
+    const Loaded r = load_bytes(f == "wav" ? wav_bytes(src, c.channels, c.rate)
+                                : f == "ogg" ? ogg_bytes(src, c.channels, c.rate)
+                                             : mp3_bytes(src, c.channels, c.rate));
+    ASSERT_GT(r.handle, 0);
+    EXPECT_EQ(r.channels, c.channels);
+    const int64_t want = (c.frames * 44100 + c.rate / 2) / c.rate;
+    EXPECT_EQ(static_cast<int64_t>(r.samples.size()) / c.channels, want);
+    EXPECT_DOUBLE_EQ(r.length, static_cast<double>(want) / 44100);
+    // Still the same tone: pitch and level survive the conversion.
+    const double seconds = static_cast<double>(c.frames) / c.rate;
+    EXPECT_NEAR(rising_crossings(r.samples, c.channels, 0), 440 * seconds, 2);
+    EXPECT_NEAR(rms(r.samples, c.channels, 0), 16384 / std::sqrt(2.0), 16384 * 0.05);
+    if (c.channels == 2) {
+      EXPECT_NEAR(rising_crossings(r.samples, 2, 1), 660 * seconds, 2);
+    }
+  }
+}
+
+TEST(SoundDecode, OggAndMp3AtTheOutputRate) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << channels << " channels");
+    const std::vector<int16_t> src = tone(22050, channels, 44100);
+    const Loaded ogg = load_bytes(ogg_bytes(src, channels, 44100));
+    ASSERT_GT(ogg.handle, 0);
+    EXPECT_EQ(ogg.channels, channels);
+    EXPECT_EQ(ogg.samples.size(), src.size());
+    EXPECT_DOUBLE_EQ(ogg.length, 0.5);
+    EXPECT_NEAR(rising_crossings(ogg.samples, channels), 220, 2);
+    EXPECT_NEAR(rms(ogg.samples, channels), 16384 / std::sqrt(2.0), 16384 * 0.05);
+
+    const Loaded mp3 = load_bytes(mp3_bytes(src, channels, 44100));
+    ASSERT_GT(mp3.handle, 0);
+    EXPECT_EQ(mp3.channels, channels);
+    EXPECT_EQ(mp3.samples.size(), src.size());
+    EXPECT_NEAR(rising_crossings(mp3.samples, channels), 220, 2);
+    EXPECT_NEAR(rms(mp3.samples, channels), 16384 / std::sqrt(2.0), 16384 * 0.05);
+  }
+}
+
+// The canonical 16-bit mono WAV of `frames` frames, with a field patched.
+std::vector<uint8_t> patched_wav(size_t offset, uint32_t value, int bytes) {
+  std::vector<uint8_t> w = wav_bytes(tone(441, 1, 44100), 1, 44100);
+  for (int i = 0; i < bytes; ++i) w[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  return w;
+}
+
+TEST(SoundDecode, WavThatIsNotPlainPcmIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> no_data = wav_bytes(tone(441, 1, 44100), 1, 44100);
+  no_data.resize(36);
+  no_data[4] = 28;
+  std::vector<uint8_t> no_fmt;
+  put_id(no_fmt, "RIFF");
+  put32(no_fmt, 12);
+  put_id(no_fmt, "WAVE");
+  put_id(no_fmt, "data");
+  put32(no_fmt, 4);
+  put32(no_fmt, 0x12345678);
+  const Case cases[] = {
+      {"float samples", patched_wav(20, 3, 2)},
+      {"ADPCM", patched_wav(20, 2, 2)},
+      {"24 bits", patched_wav(34, 24, 2)},
+      {"three channels", patched_wav(22, 3, 2)},
+      {"no channels", patched_wav(22, 0, 2)},
+      {"rate 0", patched_wav(24, 0, 4)},
+      {"big-endian RIFX", patched_wav(0, 0x58464952, 4)},
+      {"fmt chunk too short", patched_wav(16, 12, 4)},
+      {"no data chunk", no_data},
+      {"no fmt chunk", no_fmt},
+      {"data chunk of no whole frame", patched_wav(40, 1, 4)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load_bytes(c.bytes).handle, 0) << c.what;
+  }
+}
+
+TEST(SoundDecode, WavChunksAreWalkedWhateverTheirOrderAndPadding) {
+  const std::vector<int16_t> src = tone(1000, 2, 44100);
+  const std::vector<uint8_t> plain = wav_bytes(src, 2, 44100);
+  // RIFF header, an odd-sized LIST chunk with its pad byte, fmt, a fact chunk, data, then
+  // a trailing chunk that runs past the end of the file.
+  std::vector<uint8_t> w(plain.begin(), plain.begin() + 12);
+  put_id(w, "LIST");
+  put32(w, 3);
+  w.insert(w.end(), {'a', 'b', 'c', 0});
+  w.insert(w.end(), plain.begin() + 12, plain.begin() + 36);  // fmt
+  put_id(w, "fact");
+  put32(w, 4);
+  put32(w, 1000);
+  w.insert(w.end(), plain.begin() + 36, plain.end());  // data
+  put_id(w, "junk");
+  put32(w, 1000000);
+  const Loaded r = load_bytes(w);
+  ASSERT_GT(r.handle, 0);
+  EXPECT_EQ(r.samples, src);
+
+  // The extensible header naming PCM is PCM too.
+  std::vector<uint8_t> x(plain.begin(), plain.begin() + 12);
+  put_id(x, "fmt ");
+  put32(x, 40);
+  x.insert(x.end(), plain.begin() + 20, plain.begin() + 36);
+  x[20] = 0xFE;
+  x[21] = 0xFF;
+  put16(x, 22);
+  put16(x, 16);
+  put32(x, 3);
+  const uint8_t guid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  x.insert(x.end(), guid, guid + 16);
+  x.insert(x.end(), plain.begin() + 36, plain.end());
+  const Loaded e = load_bytes(x);
+  ASSERT_GT(e.handle, 0);
+  EXPECT_EQ(e.samples, src);
+}
+
+TEST(SoundDecode, CutWavKeepsTheWholeFramesThatAreThere) {
+  const std::vector<int16_t> src = tone(1000, 2, 44100);
+  std::vector<uint8_t> w = wav_bytes(src, 2, 44100);
+  w.resize(44 + 4 * 300 + 3);  // 300 frames and a part of one more
+  const Loaded r = load_bytes(w);
+  ASSERT_GT(r.handle, 0);
+  EXPECT_EQ(r.samples, std::vector<int16_t>(src.begin(), src.begin() + 600));
+  w.resize(30);  // inside the fmt chunk
+  EXPECT_EQ(load_bytes(w).handle, 0);
+}
+
+std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::vector<uint8_t> b(n);
+  for (uint8_t& v : b) v = static_cast<uint8_t>(gen());
+  return b;
+}
+
+TEST(SoundDecode, GarbageGivesZeroWithoutAnError) {
+  auto with_prefix = [](const char* prefix, size_t at, std::vector<uint8_t> b) {
+    std::memcpy(b.data() + at, prefix, std::strlen(prefix));
+    return b;
+  };
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "not a sound at all, ";
+  const std::vector<int16_t> src = tone(4410, 1, 44100);
+  std::vector<uint8_t> ogg_headers_only = ogg_bytes(src, 1, 44100);
+  ogg_headers_only.resize(200);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"empty file", {}},
+      {"five bytes", {'a', 'b', 'c', 'd', 'e'}},
+      {"eleven bytes", std::vector<uint8_t>(11, 0xFF)},
+      {"zeros", std::vector<uint8_t>(4096, 0)},
+      {"random bytes", random_bytes(65536, 1)},
+      {"text", std::vector<uint8_t>(text.begin(), text.end())},
+      {"Ogg then random bytes", with_prefix("OggS", 0, random_bytes(4096, 2))},
+      {"Ogg headers only", ogg_headers_only},
+      {"WAVE then random bytes", with_prefix("RIFF", 0, with_prefix("WAVE", 8, random_bytes(4096, 3)))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(load_bytes(c.bytes).handle, 0) << c.what;
+
+  HeadlessBackend b;
+  run_headless(b, [&] {
+    EXPECT_EQ(load_sound(""), 0);
+    EXPECT_EQ(load_sound("no such file"), 0);
+    EXPECT_EQ(pending_error(), 0);
+  });
+}
+
+TEST(SoundDecode, CutOggAndMp3NeverGiveMoreThanTheWhole) {
+  const std::vector<int16_t> src = tone(8820, 2, 44100);
+  for (const auto& [name, whole] : {std::pair{"ogg", ogg_bytes(src, 2, 44100)},
+                                    std::pair{"mp3", mp3_bytes(src, 2, 44100)}}) {
+    for (size_t cut = 0; cut < whole.size(); cut += 37) {
+      const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+      detail::DecodedSound d;
+      if (detail::decode_sound(part.data(), part.size(), d)) {
+        EXPECT_GT(d.frames(), 0) << name << " cut at " << cut;
+        EXPECT_LE(d.frames(), 8820) << name << " cut at " << cut;
+      } else {
+        EXPECT_TRUE(d.samples.empty());
+      }
+    }
+  }
+}
+
+TEST(SoundDecode, FormatIsTakenFromTheContentNotTheName) {
+  // An Ogg file that begins with garbage is not Ogg, and an MP3 is found whatever it is
+  // called: the decoder is chosen by the first bytes only.
+  const std::vector<int16_t> src = tone(4410, 1, 44100);
+  std::vector<uint8_t> mp3 = mp3_bytes(src, 1, 44100);
+  const Loaded r = load_bytes(mp3);
+  EXPECT_GT(r.handle, 0);
+  // Behind an ID3v2 tag of 100 bytes, as tagging tools leave it.
+  std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 100};
+  tagged.resize(110, 0);
+  tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+  const Loaded t = load_bytes(tagged);
+  ASSERT_GT(t.handle, 0);
+  EXPECT_EQ(t.samples, r.samples);
+  std::vector<uint8_t> ogg = ogg_bytes(src, 1, 44100);
+  ogg[0] = 'X';
+  EXPECT_EQ(load_bytes(ogg).handle, 0);
+}
+
+TEST(SoundDecode, MoreThanTwoChannelsAreRefused) {
+  EXPECT_EQ(load_bytes(ogg_bytes(tone(4410, 3, 44100), 3, 44100)).handle, 0);
+}
+
+TEST(SoundDecode, RatesFromOneHertzTo768kHzAreResampled) {
+  for (uint32_t rate : {1u, 8000u, 192000u, 768000u}) {
+    const int64_t frames = rate == 1 ? 10 : 441;
+    const std::vector<uint8_t> w = wav_bytes(tone(frames, 1, 44100), 1, static_cast<int>(rate));
+    detail::DecodedSound d;
+    ASSERT_TRUE(detail::decode_sound(w.data(), w.size(), d)) << rate;
+    EXPECT_EQ(d.frames(), (frames * 44100 + rate / 2) / rate) << rate;
+  }
+  // Beyond that the header is not believed: such a filter would take minutes to run.
+  for (uint32_t rate : {768001u, 4000000000u}) {
+    std::vector<int16_t> long_tone = tone(441000, 1, 44100);
+    std::vector<uint8_t> w = wav_bytes(long_tone, 1, 44100);
+    for (int i = 0; i < 4; ++i) w[24 + static_cast<size_t>(i)] = static_cast<uint8_t>(rate >> (8 * i));
+    detail::DecodedSound d;
+    EXPECT_FALSE(detail::decode_sound(w.data(), w.size(), d)) << rate;
+  }
+}
+
+}  // namespace
+}  // namespace kx
