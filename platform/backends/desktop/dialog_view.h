@@ -1,0 +1,60 @@
+// The error report's contents: layout, pixels and answers, apart from any window.
+// The main thread shows it in a window of its own.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace kx::desktop {
+
+class DialogView {
+ public:
+  // `text` lines are separated by '\n'. A critical report has OK alone, else Yes and No.
+  DialogView(const std::string& text, bool critical);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // w*h pixels 0xAARRGGBB, top row first; re-rendered after a change.
+  const std::vector<uint32_t>& pixels();
+  bool changed() const { return dirty_; }
+
+  // Key typed in the dialog; an answer when the key gives one.
+  std::optional<DialogAnswer> key(unsigned char c);
+  // Left mouse button: a press and a release on the same button answer.
+  std::optional<DialogAnswer> mouse(bool down, int x, int y);
+
+  struct Button {
+    DialogAnswer answer;
+    std::string label;
+    int x, y, w, h;
+  };
+  const std::vector<Button>& buttons() const { return buttons_; }
+  // Top-left corner of the first text line.
+  int text_x() const { return kMargin; }
+  int text_y() const { return kMargin; }
+
+  static constexpr int kMargin = 16;
+  static constexpr int kLineHeight = 16;
+  static constexpr uint32_t kBackground = 0xFFFFFFFF;
+  static constexpr uint32_t kBand = 0xFFF0F0F0;
+  static constexpr uint32_t kInk = 0xFF000000;
+
+ private:
+  int button_at(int x, int y) const;
+  void render();
+  void fill(int x, int y, int w, int h, uint32_t c);
+  void text(int x, int y, const std::string& s, uint32_t c);
+
+  std::vector<std::string> lines_;
+  std::vector<Button> buttons_;
+  bool critical_;
+  int width_ = 0, height_ = 0;
+  int pressed_ = -1;
+  bool dirty_ = true;
+  std::vector<uint32_t> pixels_;
+};
+
+}  // namespace kx::desktop

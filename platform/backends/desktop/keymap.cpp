@@ -1,0 +1,73 @@
+#include "platform/backends/desktop/keymap.h"
+
+#include <GL/freeglut.h>
+
+#include <array>
+
+namespace kx::desktop {
+namespace {
+
+constexpr std::array<unsigned char, 256> build_char_scans() {
+  std::array<unsigned char, 256> t{};
+  auto row = [&t](const char* keys, const char* shifted, int first) {
+    for (int i = 0; keys[i]; ++i) {
+      t[static_cast<unsigned char>(keys[i])] = static_cast<unsigned char>(first + i);
+      t[static_cast<unsigned char>(shifted[i])] = static_cast<unsigned char>(first + i);
+    }
+  };
+  row("1234567890-=", "!@#$%^&*()_+", 2);
+  row("qwertyuiop[]", "QWERTYUIOP{}", 16);
+  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 30);
+  row("zxcvbnm,./", "ZXCVBNM<>?", 44);
+  t['\\'] = 43;
+  t['|'] = 43;
+  t[' '] = 57;
+  t[27] = 1;
+  t[8] = 14;
+  t[9] = 15;
+  t[13] = 28;
+  t[10] = 28;
+  // Ctrl+letter types the letter's control code.
+  for (int c = 1; c <= 26; ++c)
+    if (c != 8 && c != 9 && c != 10 && c != 13) t[c] = t['a' + c - 1];
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kCharScans = build_char_scans();
+
+}  // namespace
+
+KeyEvent key_from_char(unsigned char c, bool down) {
+  // X hands Delete over as the character 127; it types nothing.
+  if (c == 127) return KeyEvent{down, 83, 0};
+  return KeyEvent{down, kCharScans[c], down ? c : 0};
+}
+
+std::optional<KeyEvent> key_from_special(int glut_key, bool down) {
+  int scan = 0;
+  if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F10) {
+    scan = 58 + glut_key;  // F1 59 .. F10 68
+  } else {
+    switch (glut_key) {
+      case GLUT_KEY_F11: scan = 87; break;
+      case GLUT_KEY_F12: scan = 88; break;
+      case GLUT_KEY_HOME: scan = 71; break;
+      case GLUT_KEY_UP: scan = 72; break;
+      case GLUT_KEY_PAGE_UP: scan = 73; break;
+      case GLUT_KEY_LEFT: scan = 75; break;
+      case GLUT_KEY_BEGIN: scan = 76; break;
+      case GLUT_KEY_RIGHT: scan = 77; break;
+      case GLUT_KEY_END: scan = 79; break;
+      case GLUT_KEY_DOWN: scan = 80; break;
+      case GLUT_KEY_PAGE_DOWN: scan = 81; break;
+      case GLUT_KEY_INSERT: scan = 82; break;
+      case GLUT_KEY_DELETE: scan = 83; break;
+      // Shift, Ctrl, Alt, Super and Num Lock alone are no keys to the programs: they
+      // would reach read_key as keys without a character.
+      default: return std::nullopt;
+    }
+  }
+  return KeyEvent{down, scan, 0};
+}
+
+}  // namespace kx::desktop

@@ -1,0 +1,267 @@
+// The desktop backend's parts that need no window: key mapping, placement of the picture,
+// the error report's layout and answers, icons, and the frame and report hand-off.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <GL/freeglut.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/backends/desktop/desktop_backend.h"
+#include "platform/backends/desktop/dialog_view.h"
+#include "platform/backends/desktop/icon.h"
+#include "platform/backends/desktop/keymap.h"
+#include "platform/backends/desktop/picture_fit.h"
+#include "platform/fonts.h"
+
+namespace kx::desktop {
+namespace {
+
+TEST(DesktopKeys, CharactersGetTheirSet1ScanCodeAndCharacter) {
+  struct Case {
+    unsigned char c;
+    int scan;
+    int ch;
+  };
+  const Case cases[] = {
+      {'q', 16, 'q'}, {'p', 25, 'p'}, {'a', 30, 'a'}, {'l', 38, 'l'}, {'z', 44, 'z'},
+      {'m', 50, 'm'}, {'R', 19, 'R'}, {'A', 30, 'A'}, {'1', 2, '1'},  {'9', 10, '9'},
+      {'0', 11, '0'}, {'!', 2, '!'},  {')', 11, ')'}, {' ', 57, ' '}, {27, 1, 27},
+      {13, 28, 13},   {8, 14, 8},     {9, 15, 9},     {'-', 12, '-'}, {'/', 53, '/'},
+      {1, 30, 1},     // Ctrl+A
+      {127, 83, 0},   // Delete types nothing
+      {0xE9, 0, 0xE9},  // a character off the US layout: no scan code
+  };
+  for (const Case& k : cases) {
+    const KeyEvent down = key_from_char(k.c, true);
+    EXPECT_TRUE(down.down);
+    EXPECT_EQ(down.scan, k.scan) << "char " << int(k.c);
+    EXPECT_EQ(down.ch, k.ch) << "char " << int(k.c);
+    const KeyEvent up = key_from_char(k.c, false);
+    EXPECT_FALSE(up.down);
+    EXPECT_EQ(up.scan, k.scan) << "char " << int(k.c);
+    EXPECT_EQ(up.ch, 0) << "releases carry no character";
+  }
+}
+
+TEST(DesktopKeys, SpecialKeysGetScanCodesWithoutCharacter) {
+  const std::pair<int, int> cases[] = {
+      {GLUT_KEY_UP, 72},   {GLUT_KEY_DOWN, 80},   {GLUT_KEY_LEFT, 75},      {GLUT_KEY_RIGHT, 77},
+      {GLUT_KEY_F1, 59},   {GLUT_KEY_F10, 68},    {GLUT_KEY_F11, 87},       {GLUT_KEY_F12, 88},
+      {GLUT_KEY_HOME, 71}, {GLUT_KEY_END, 79},    {GLUT_KEY_PAGE_DOWN, 81}, {GLUT_KEY_DELETE, 83},
+  };
+  for (auto [key, scan] : cases) {
+    for (bool down : {true, false}) {
+      auto e = key_from_special(key, down);
+      ASSERT_TRUE(e.has_value()) << key;
+      EXPECT_EQ(e->scan, scan) << key;
+      EXPECT_EQ(e->ch, 0) << key;
+      EXPECT_EQ(e->down, down);
+    }
+  }
+  // Modifiers alone type nothing and must not reach read_key.
+  for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_CTRL_L, GLUT_KEY_ALT_R, GLUT_KEY_NUM_LOCK, 0x7FFF})
+    EXPECT_FALSE(key_from_special(key, true).has_value()) << key;
+}
+
+TEST(DesktopPicture, FillsTheWindowOrKeepsItsShape) {
+  struct Case {
+    int sw, sh, ww, wh;
+    bool square;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {320, 200, 640, 400, false, {0, 0, 640, 400}},      // the window at start: exactly 2x
+      {320, 200, 1000, 300, false, {0, 0, 1000, 300}},    // stretched without square pixels
+      {320, 200, 1280, 1024, true, {0, 112, 1280, 800}},  // bars above and below
+      {320, 200, 1280, 800, true, {0, 0, 1280, 800}},
+      {320, 200, 1920, 1080, true, {96, 0, 1728, 1080}},  // bars at the sides, scale 5.4
+      {320, 200, 100, 400, true, {0, 168, 100, 63}},
+      {320, 200, 0, 0, true, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fit_picture(c.sw, c.sh, c.ww, c.wh, c.square), c.want) << c.ww << "x" << c.wh;
+}
+
+const char* kReport = "Line: 11 (in main module)\nIllegal function call\nContinue?";
+
+TEST(DesktopDialog, YesNoReportAnswersByKeys) {
+  DialogView v(kReport, false);
+  ASSERT_EQ(v.buttons().size(), 2u);
+  EXPECT_EQ(v.buttons()[0].label, "Yes");
+  EXPECT_EQ(v.buttons()[1].label, "No");
+  EXPECT_EQ(v.key('y'), DialogAnswer::yes);
+  EXPECT_EQ(v.key('Y'), DialogAnswer::yes);
+  EXPECT_EQ(v.key('n'), DialogAnswer::no);
+  EXPECT_EQ(v.key('N'), DialogAnswer::no);
+  EXPECT_EQ(v.key(13), DialogAnswer::yes);  // Enter: the default button
+  EXPECT_EQ(v.key('x'), std::nullopt);
+  EXPECT_EQ(v.key(27), std::nullopt);       // a Yes/No box has no cancel
+}
+
+TEST(DesktopDialog, CriticalReportHasOkAlone) {
+  DialogView v("Line: 3 (in main module)\n", true);
+  ASSERT_EQ(v.buttons().size(), 1u);
+  EXPECT_EQ(v.buttons()[0].label, "OK");
+  EXPECT_EQ(v.key(13), DialogAnswer::ok);
+  EXPECT_EQ(v.key('y'), std::nullopt);
+  EXPECT_EQ(v.key('n'), std::nullopt);
+}
+
+TEST(DesktopDialog, ClickAnswersOnlyWhenPressAndReleaseMeetOneButton) {
+  DialogView v(kReport, false);
+  const auto& yes = v.buttons()[0];
+  const auto& no = v.buttons()[1];
+  const int yx = yes.x + yes.w / 2, yy = yes.y + yes.h / 2;
+  const int nx = no.x + no.w / 2, ny = no.y + no.h / 2;
+
+  EXPECT_EQ(v.mouse(true, yx, yy), std::nullopt);
+  EXPECT_EQ(v.mouse(false, nx, ny), std::nullopt);  // dragged off: nothing
+  EXPECT_EQ(v.mouse(true, 2, 2), std::nullopt);
+  EXPECT_EQ(v.mouse(false, nx, ny), std::nullopt);  // pressed outside: nothing
+  EXPECT_EQ(v.mouse(true, nx, ny), std::nullopt);
+  EXPECT_EQ(v.mouse(false, nx, ny), DialogAnswer::no);
+  EXPECT_EQ(v.mouse(true, yes.x, yes.y), std::nullopt);  // corners count
+  EXPECT_EQ(v.mouse(false, yes.x + yes.w - 1, yes.y + yes.h - 1), DialogAnswer::yes);
+  EXPECT_EQ(v.mouse(true, yes.x + yes.w, yy), std::nullopt);  // just outside
+  EXPECT_EQ(v.mouse(false, yes.x + yes.w, yy), std::nullopt);
+}
+
+TEST(DesktopDialog, DrawsEveryLineWithTheBuiltInFontInsideTheBox) {
+  DialogView v(kReport, false);
+  const int w = v.width(), h = v.height();
+  const auto& px = v.pixels();
+  ASSERT_EQ(px.size(), static_cast<size_t>(w) * h);
+  // The buttons lie inside the box, below the text, and apart.
+  const auto& b = v.buttons();
+  EXPECT_GT(b[0].y, v.text_y() + 3 * DialogView::kLineHeight);
+  EXPECT_LE(b[1].x + b[1].w, w);
+  EXPECT_LE(b[1].y + b[1].h, h);
+  EXPECT_GE(b[1].x, b[0].x + b[0].w);
+  // Each cell of each line holds exactly its glyph.
+  const std::string lines[] = {"Line: 11 (in main module)", "Illegal function call", "Continue?"};
+  for (int l = 0; l < 3; ++l)
+    for (size_t i = 0; i < lines[l].size(); ++i) {
+      const uint8_t* g = detail::glyph_rows(16, static_cast<unsigned char>(lines[l][i]));
+      for (int r = 0; r < 16; ++r)
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = v.text_x() + static_cast<int>(i) * 8 + bit;
+          const int y = v.text_y() + l * DialogView::kLineHeight + r;
+          const uint32_t want = (g[r] & (0x80 >> bit)) ? DialogView::kInk : DialogView::kBackground;
+          ASSERT_EQ(px[static_cast<size_t>(y) * w + x], want) << lines[l] << " char " << i;
+        }
+    }
+  // A long line widens the box instead of being cut.
+  DialogView wide(std::string(100, 'W') + "\nx", false);
+  EXPECT_GE(wide.width(), 100 * 8);
+}
+
+TEST(DesktopIcon, BuiltInIconComesIn16And32AndFillsTheProperty) {
+  const auto& icons = builtin_icons();
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].w, 16);
+  EXPECT_EQ(icons[1].w, 32);
+  int opaque = 0, clear = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t p = icons[1].pixels[y * 32 + x];
+      EXPECT_EQ(p, icons[0].pixels[(y / 2) * 16 + x / 2]);
+      (p >> 24 == 0xFF ? opaque : clear) += 1;
+    }
+  EXPECT_GT(opaque, 100);
+  EXPECT_GT(clear, 100);
+
+  const auto data = net_wm_icon_data(icons);
+  ASSERT_EQ(data.size(), 2u + 256 + 2 + 1024);
+  EXPECT_EQ(data[0], 16u);
+  EXPECT_EQ(data[1], 16u);
+  EXPECT_EQ(data[2 + 256], 32u);
+  EXPECT_EQ(data[2 + 256 + 1], 32u);
+  EXPECT_EQ(data[2 + 7 * 16 + 15], icons[0].pixels[7 * 16 + 15]);
+}
+
+bool wake_ready(const Mailbox& m, int timeout_ms) {
+  pollfd p{m.wake_fd(), POLLIN, 0};
+  return poll(&p, 1, timeout_ms) == 1;
+}
+
+TEST(DesktopMailbox, FrameHandOffReturnsOnlyOnceTakenAndKeepsACopy) {
+  Mailbox m;
+  std::vector<uint32_t> source(320 * 200);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(i * 2654435761u);
+  std::atomic<bool> returned{false};
+  std::thread program([&] {
+    m.post_frame(source.data(), 320, 200);
+    returned = true;
+    source.assign(source.size(), 0);  // the caller may reuse its memory at once
+  });
+  ASSERT_TRUE(wake_ready(m, 5000));
+  EXPECT_FALSE(returned.load());
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  MailboxWork work = m.take(frame, w, h);
+  program.join();
+  EXPECT_TRUE(returned.load());
+  ASSERT_TRUE(work.frame);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 200);
+  ASSERT_EQ(frame.size(), 320u * 200u);
+  for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(frame[i], static_cast<uint32_t>(i * 2654435761u));
+  EXPECT_FALSE(m.take(frame, w, h).frame);  // taken once
+}
+
+TEST(DesktopMailbox, ReportWaitsForTheAnswer) {
+  Mailbox m;
+  DialogAnswer got = DialogAnswer::ok;
+  std::thread program([&] { got = m.ask({"Unhandled Error #5", "text", false}); });
+  ASSERT_TRUE(wake_ready(m, 5000));
+  std::vector<uint32_t> frame;
+  int w, h;
+  MailboxWork work = m.take(frame, w, h);
+  ASSERT_TRUE(work.dialog.has_value());
+  EXPECT_EQ(work.dialog->caption, "Unhandled Error #5");
+  EXPECT_FALSE(work.dialog->critical);
+  m.answer(DialogAnswer::yes);
+  program.join();
+  EXPECT_EQ(got, DialogAnswer::yes);
+}
+
+TEST(DesktopMailbox, ClosedWindowReleasesWaitersAndAnswersNo) {
+  Mailbox m;
+  DialogAnswer got = DialogAnswer::yes;
+  std::thread asker([&] { got = m.ask({"Unhandled Error #5", "text", false}); });
+  ASSERT_TRUE(wake_ready(m, 5000));
+  m.window_closed();
+  asker.join();
+  EXPECT_EQ(got, DialogAnswer::no);
+  EXPECT_EQ(m.ask({"Critical Error #300", "t", true}), DialogAnswer::ok);
+  EXPECT_EQ(m.ask({"Unhandled Error #5", "t", false}), DialogAnswer::no);
+  const uint32_t px[4] = {1, 2, 3, 4};
+  m.post_frame(px, 2, 2);  // returns at once: nobody will take it
+}
+
+TEST(DesktopMailbox, SettingsArriveOnceLatestFirst) {
+  Mailbox m;
+  m.post_title("one");
+  m.post_title("two");
+  m.post_full_screen(2);
+  m.post_hide_pointer();
+  m.post_icon({});
+  std::vector<uint32_t> frame;
+  int w, h;
+  MailboxWork work = m.take(frame, w, h);
+  EXPECT_EQ(work.title, "two");
+  EXPECT_EQ(work.full_screen, 2);
+  EXPECT_TRUE(work.hide_pointer);
+  ASSERT_TRUE(work.icon.has_value());
+  EXPECT_TRUE(work.icon->empty());  // the built-in icon
+  EXPECT_FALSE(work.program_ended);
+  work = m.take(frame, w, h);
+  EXPECT_FALSE(work.title || work.full_screen || work.icon || work.hide_pointer);
+  m.post_program_end();
+  EXPECT_TRUE(m.take(frame, w, h).program_ended);
+}
+
+}  // namespace
+}  // namespace kx::desktop
