@@ -13,8 +13,6 @@ const Text kNotice = "Korvanthex (c) 2025 Quiet Comet Works";
 static_assert(sizeof("Korvanthex (c) 2025 Quiet Comet Works") - 1 == 37);
 
 constexpr float kNoticeIterations = 500;
-constexpr int32_t kScanPort = 0x60;
-constexpr int32_t kEscPressed = 1;
 
 // Shown for at most 500 iterations; any typed key but Esc cuts it short, Esc (from the
 // scan-code queue) asks whether to quit.
@@ -28,7 +26,7 @@ void notice_phase() {
     step(line::notice_key_test, [&] { key_typed = !game.typed_key.empty() && game.typed_key != "\x1b"; });
     if (key_typed) return;
     bool esc = false;
-    step(line::notice_esc_test, [&] { esc = read_port(kScanPort) == kEscPressed; });
+    step(line::notice_esc_test, [&] { esc = read_port(kScanCodePort) == kEscPressCode; });
     if (esc) {
       step(line::notice_prompt_flag, [] { game.prompt_from_intro = 1; });
       quit_prompt();

@@ -1,7 +1,12 @@
 // The screens that follow the restart.
 #pragma once
+#include <cstdint>
 
 namespace kx {
+
+// Esc in the intro and on the title is read from the scan-code queue, where its press is 1.
+inline constexpr int32_t kScanCodePort = 0x60;
+inline constexpr int32_t kEscPressCode = 1;
 
 // The maker's notice, scrolled away; then the title screen.
 void intro();

@@ -10,8 +10,6 @@ namespace kx {
 namespace {
 
 constexpr int kStars = 100;
-constexpr int32_t kScanPort = 0x60;
-constexpr int32_t kEscPressed = 1;
 
 // 100 grey stars on page 0, each from three draws: shade, x, y.
 void draw_stars() {
@@ -80,7 +78,7 @@ void title_loop() {
     step(line::title_key, [] { game.typed_key = read_key(); });
     step(line::title_pace, [] { pace_frame(PaceTest::reaching); });
     bool esc = false;
-    step(line::title_esc_test, [&] { esc = read_port(kScanPort) == kEscPressed; });
+    step(line::title_esc_test, [&] { esc = read_port(kScanCodePort) == kEscPressCode; });
     if (esc) {
       step(line::title_music_pause, [] { pause_sound(game.title_music); });
       quit_prompt();

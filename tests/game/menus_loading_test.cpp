@@ -126,8 +126,9 @@ TEST(Menus, KeysChooseDifficultyAndTrack) {
         {S::music_menu, {digit('2')}}},
        8000, " [ON HARD]", 1, "2", 2,
        {S::title, S::difficulty_menu, S::music_menu, S::difficulty_menu, S::music_menu, S::banner}},
-      // The Esc press stays the scan-code queue's head byte through the clears, so the
-      // title's first iteration reads it and asks whether to quit.
+      // The title loop read both codes of the Enter tapped within one frame, so the Esc
+      // press stays the scan-code queue's head byte through the clears and the title's
+      // first iteration asks whether to quit (see EscBackToTheTitleAsksToQuitOnlyWhen...).
       {"Esc in the difficulty menu goes back to the title",
        {{S::title, {kEnter}},
         {S::difficulty_menu, {kEsc}},
@@ -157,6 +158,61 @@ TEST(Menus, KeysChooseDifficultyAndTrack) {
     EXPECT_EQ(run.at_loading.difficulty_factor, c.factor);
     EXPECT_EQ(run.at_loading.song_choice, c.song);
     EXPECT_EQ(run.music_frames, MenuRun::track_frames(c.track));
+  }
+}
+
+// Esc in the difficulty menu goes back to the title loop. Its clears only zero the scan-code
+// queue's count, and read_port on the empty queue answers the oldest byte never read. That
+// is the Esc press only when the title loop had read every code queued before it: then the
+// title's first iteration asks whether to quit; an unread Enter release keeps it from asking.
+TEST(Menus, EscBackToTheTitleAsksToQuitOnlyWhenNoEarlierScanCodeIsUnread) {
+  struct Case {
+    const char* what;
+    bool enter_up_in_menu;  // Enter goes up in the difficulty menu, not right after its press
+    bool enter_up_before_esc;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      // Pressed and released within one frame: the title reads both codes, one per
+      // iteration, before read_key hands it the Enter.
+      {"Enter tapped within one frame", false, false, true},
+      {"Enter released in the menu before Esc", true, true, false},
+      {"Enter held until after Esc", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRun run;
+    int title_frames = 0;
+    bool asked = false;
+    run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
+             [](const CapturedFrame&) { testing::tap_now(57, ' '); });
+    run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
+             [&](const CapturedFrame&) {
+               feed_key_event(KeyEvent{true, kEnter.scan, kEnter.ch});
+               if (!c.enter_up_in_menu) feed_key_event(KeyEvent{false, kEnter.scan, 0});
+             });
+    run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
+             [&](const CapturedFrame&) {
+               if (c.enter_up_in_menu && c.enter_up_before_esc) feed_key_event(KeyEvent{false, kEnter.scan, 0});
+               testing::press_esc();
+               if (c.enter_up_in_menu && !c.enter_up_before_esc) feed_key_event(KeyEvent{false, kEnter.scan, 0});
+             });
+    run.watch = [&](const CapturedFrame& f) {
+      if (!run.all_cues_fired()) return;
+      const Screen s = testing::screen_of(f);
+      if (s == Screen::quit_prompt) {
+        asked = true;
+        request_stop();
+      } else if (s == Screen::title && ++title_frames == 40) {
+        request_stop();
+      }
+    };
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(run.b.reports.empty()) << testing::first_report(run.b);
+    ASSERT_TRUE(run.all_cues_fired());
+    EXPECT_EQ(asked, c.asks);
+    // The first iteration presents its frame before it reads the port.
+    EXPECT_EQ(title_frames, c.asks ? 1 : 40);
   }
 }
 
@@ -379,6 +435,42 @@ TEST(Loading, StateWhenPlayBegins) {
     EXPECT_TRUE(music_looping);
     EXPECT_EQ(music_volume, 0.5f);
     EXPECT_EQ(key_after_loading, "");
+  }
+}
+
+// A limit of 0 makes every limiter call of the scroll fail: error 5 at main-module line 245,
+// once for each of its 97 iterations, and the scroll goes on after each answer.
+TEST(Loading, ScrollLimiterReportsLine245) {
+  GameRun run;
+  run.b.default_answer = DialogAnswer::yes;
+  size_t reports_before_scroll = 0;
+  float y_at_end = 0;
+  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
+           [](const CapturedFrame&) { testing::tap_now(57, ' '); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
+           [](const CapturedFrame&) { testing::press_enter(); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
+           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
+           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::banner; },
+           [&](const CapturedFrame&) {
+             reports_before_scroll = run.b.reports.size();
+             game.config.frame_rate_limit = 0;
+           });
+  run.then([](const CapturedFrame&) { return game.wait_text_y == -17.0f; },
+           [&](const CapturedFrame&) {
+             y_at_end = game.wait_text_y;
+             request_stop();
+           });
+  EXPECT_EQ(run.run(), 0);
+  ASSERT_TRUE(run.all_cues_fired());
+  EXPECT_EQ(reports_before_scroll, 0u) << testing::first_report(run.b);
+  EXPECT_EQ(y_at_end, -17.0f);
+  ASSERT_EQ(run.b.reports.size(), 97u);
+  for (const ErrorReport& r : run.b.reports) {
+    EXPECT_EQ(r.caption, "Unhandled Error #5");
+    EXPECT_EQ(r.text, "Line: 245 (in main module)\nIllegal function call\nContinue?");
   }
 }
 
