@@ -2,71 +2,20 @@
 # The installed game on the test display, driven by keys: the maker's notice, Enter to the
 # title, Enter to the difficulty menu, "1" to the music menu, "1" to the "Please Wait..."
 # banner; and Esc on the title, "y" and Enter end the game with exit code 0.
-set -euo pipefail
-: "${KX_BINARY_DIR:?}" "${DISPLAY:?}"
-export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+source "$(dirname "$0")/lib/common.bash"
 
-T=$(mktemp -d "/tmp/kx menus e2e XXXXXX")
-GAME_PID=""
-cleanup() {
-  if [ -n "$GAME_PID" ]; then kill "$GAME_PID" 2>/dev/null || true; fi
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
+on_fail() {
   [ -f "$T/shot.png" ] && cp "$T/shot.png" "/tmp/kx-menus-e2e-last.png" && echo "last screenshot: /tmp/kx-menus-e2e-last.png" >&2
-  exit 1
 }
-step() { echo "--- $*"; }
-
-WM_CLOSE="$KX_BINARY_DIR/tests/e2e/kx_wm_close"
-[ -x "$WM_CLOSE" ] || fail "kx_wm_close was not built"
 
 GAME="$T/My Game"
-cmake --install "$KX_BINARY_DIR" --prefix "$GAME" >/dev/null
+install_game "$GAME"
 [ -x "$GAME/korvanthex" ] || fail "korvanthex was not installed"
 [ -f "$GAME/DATA/KXLOGO" ] || fail "DATA was not installed"
 printf '60,0\r\n' >"$GAME/SAVE/CONFIG.CFG"
 
 start_game() {
-  (cd / && exec "$GAME/korvanthex") &
-  GAME_PID=$!
-}
-
-# Waits up to 20 s for the game's window; prints its id.
-wait_window() {
-  local wid=""
-  for _ in $(seq 1 200); do
-    wid=$(xdotool search --name '^Korvanthex$' 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
-    kill -0 "$GAME_PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-focus() {
-  for _ in $(seq 1 100); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && break
-    sleep 0.1
-  done
-  timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus the game's window"
-}
-
-# Waits up to 10 s for the game to end and sets CODE to its exit code.
-wait_end() {
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      CODE=0
-      wait "$GAME_PID" || CODE=$?
-      GAME_PID=""
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+  start / "$GAME/korvanthex"
 }
 
 # The screen's pixels of one colour, counted on a screenshot of the whole display (the game
@@ -90,7 +39,7 @@ shoot() {
 wait_for() {
   local deadline=$((SECONDS + $2))
   for (( ; ; )); do
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for $1"
+    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
     shoot
     if eval "$3"; then return 0; fi
     [ $SECONDS -lt $deadline ] || fail "no $1 (grey ${COUNT[grey]}, cyan ${COUNT[cyan]}, yellow ${COUNT[yellow]})"
@@ -100,7 +49,7 @@ wait_for() {
 
 step "the intro, the title, the menus and the loading banner"
 start_game
-wid=$(wait_window) || fail "no window titled \"Korvanthex\""
+wid=$(find_window '^Korvanthex$')
 focus "$wid"
 wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
 xdotool key Return
@@ -120,7 +69,7 @@ wait_end || fail "the game did not end when its window was closed"
 
 step "Esc on the title, \"y\" and Enter end the game"
 start_game
-wid=$(wait_window) || fail "no window titled \"Korvanthex\""
+wid=$(find_window '^Korvanthex$')
 focus "$wid"
 wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ]'
 xdotool key Return

@@ -1,26 +1,11 @@
 #!/usr/bin/env bash
 # kxreset, kxbackup and kxrestore as installed, on the test display: the files they write,
 # the copies they start, their exit codes and the error window.
-set -euo pipefail
-: "${KX_BINARY_DIR:?}" "${DISPLAY:?}"
-
-T=$(mktemp -d "/tmp/kx tools e2e XXXXXX")
-TOOL_PID=""
-cleanup() {
-  if [ -n "$TOOL_PID" ]; then kill "$TOOL_PID" 2>/dev/null || true; fi
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-step() { echo "--- $*"; }
+source "$(dirname "$0")/lib/common.bash"
 
 # A game folder with the tools installed and an empty SAVE (the path has blanks).
 GAME="$T/My Game"
-cmake --install "$KX_BINARY_DIR" --prefix "$GAME" --component tools >/dev/null
+install_game "$GAME" tools
 for f in kxreset kxbackup kxrestore XCOPY; do
   [ -x "$GAME/tools/$f" ] || fail "tools/$f was not installed"
 done
@@ -109,40 +94,17 @@ folder_is "$GAME/SAVE" CONFIG.CFG HS.DAT
 
 step "without SAVE each tool opens the error window, and N ends it with exit code 0"
 BARE="$T/Bare Game"
-cmake --install "$KX_BINARY_DIR" --prefix "$BARE" --component tools >/dev/null
-error_windows() { xdotool search --name '^Unhandled Error #76$' 2>/dev/null || true; }
+install_game "$BARE" tools
 for tool in kxreset kxbackup kxrestore; do
   # The window of the tool before may outlive its process for a moment.
-  for _ in $(seq 1 100); do
-    [ -z "$(error_windows)" ] && break
-    sleep 0.1
-  done
-  [ -z "$(error_windows)" ] || fail "an error window is still open before $tool starts"
-  (cd / && exec env HOME="$T/home" XDG_DATA_HOME="$DATA" "$BARE/tools/$tool") &
-  TOOL_PID=$!
-  wid=""
-  for _ in $(seq 1 200); do
-    wid=$(error_windows | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$TOOL_PID" 2>/dev/null || fail "$tool ended without an error window"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$tool opened no window \"Unhandled Error #76\""
+  no_window '^Unhandled Error #76$'
+  start / env HOME="$T/home" XDG_DATA_HOME="$DATA" "$BARE/tools/$tool"
+  wid=$(find_window '^Unhandled Error #76$')
   [ -n "$(xdotool search --name '^Untitled$' 2>/dev/null)" ] || fail "$tool has no window \"Untitled\""
   # Only the press: the window closes on it, and a release sent after would find no window.
   xdotool keydown --window "$wid" n
-  code=""
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$TOOL_PID" 2>/dev/null; then
-      code=0
-      wait "$TOOL_PID" || code=$?
-      break
-    fi
-    sleep 0.1
-  done
-  [ -n "$code" ] || fail "$tool did not end after N"
-  TOOL_PID=""
-  [ "$code" = 0 ] || fail "$tool ended with $code after N"
+  wait_end 10 || fail "$tool did not end after N"
+  [ "$CODE" = 0 ] || fail "$tool ended with $CODE after N"
   folder_is "$BARE" tools
 done
 folder_is "$DATA/KXSBD" CONFIG.CFG HS.DAT

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "platform/backends/headless/headless.h"
+#include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 #include "tools/copy_program.h"
 #include "tools/save_tools.h"
 
@@ -231,15 +233,66 @@ TEST_F(ToolsTest, ResetGoesOnAfterYesInTheFolderThatIsCurrent) {
   EXPECT_EQ(read_file(game_ + "/HS.DAT"), kEmptyTable);
 }
 
-TEST_F(ToolsTest, ResetIntoAFolderNamedHsDatFailsAtLineThreeThenFourWithBadFileNumber) {
-  make_folder_at(save_ + "/HS.DAT");
+TEST_F(ToolsTest, ResetThatMayNotWriteFailsAtLineThreeThenFourWithBadFileNumber) {
+  const std::string hs = save_ + "/HS.DAT";
+  const std::string scores = "500,0,0,\"ANN\",\"\",\"\",\" [ON EASY]\",\"\",\"\"\r\n";
+  struct Case {
+    const char* name;
+    bool folder;  // a folder named HS.DAT, else a file that refuses writes
+  };
+  for (const Case& c : {Case{"folder", true}, Case{"locked file", false}}) {
+    SCOPED_TRACE(c.name);
+    remove_tree(hs);
+    if (c.folder) {
+      make_folder_at(hs);
+    } else {
+      write_file(hs, scores);
+      std::string why_not;
+      if (!testing::lock_file(hs, why_not)) GTEST_SKIP() << why_not;
+    }
+    HeadlessBackend b;
+    b.answers = {DialogAnswer::yes, DialogAnswer::yes};
+    EXPECT_EQ(run(b, reset_high_score_file), 0);
+    if (!c.folder) testing::unlock_file(hs);
+    ASSERT_EQ(b.reports.size(), 2u);
+    EXPECT_EQ(b.reports[0].caption, "Unhandled Error #70");
+    EXPECT_EQ(b.reports[0].text, "Line: 3 (in main module)\nPermission denied\nContinue?");
+    EXPECT_EQ(b.reports[1].caption, "Unhandled Error #52");
+    EXPECT_EQ(b.reports[1].text, "Line: 4 (in main module)\nBad file name or number\nContinue?");
+    if (!c.folder) {
+      EXPECT_EQ(read_file(hs), scores);
+    }
+  }
+}
+
+// What kxreset writes reads back, by the high-score file's reading rule, as three empty
+// places, with nothing left over and no error.
+TEST_F(ToolsTest, TheResetTableReadsBackAsThreeEmptyPlaces) {
+  write_file(save_ + "/HS.DAT", "1234,50.5,1.234568E+07,\"ALICE\",\"BOB\",\"\",\" [ON EASY]\",\"\",\"\"\r\n");
   HeadlessBackend b;
-  b.answers = {DialogAnswer::yes, DialogAnswer::yes};
-  EXPECT_EQ(run(b, reset_high_score_file), 0);
-  ASSERT_EQ(b.reports.size(), 2u);
-  EXPECT_EQ(b.reports[0].text.substr(0, 25), "Line: 3 (in main module)\n");
-  EXPECT_EQ(b.reports[1].caption, "Unhandled Error #52");
-  EXPECT_EQ(b.reports[1].text, "Line: 4 (in main module)\nBad file name or number\nContinue?");
+  ASSERT_EQ(run(b, reset_high_score_file), 0);
+  std::vector<float> scores(3, -1);
+  std::vector<std::string> texts(6, "unread");
+  int records = 0;
+  HeadlessBackend reader;
+  const std::string save = save_;
+  EXPECT_EQ(run_headless(reader, [&] {
+              step(1, [&] { change_folder(save); });
+              step(2, [&] {
+                open_file("HS.DAT", kFileInput, 1);
+                while (!file_at_end(1) && !error_pending()) {
+                  for (float& s : scores) s = file_input_number(1);
+                  for (std::string& t : texts) t = file_input_string(1);
+                  ++records;
+                }
+                close_file(1);
+              });
+            }),
+            0);
+  EXPECT_TRUE(reader.reports.empty()) << reader.reports[0].text;
+  EXPECT_EQ(records, 1);
+  EXPECT_EQ(scores, std::vector<float>(3, 0.0f));
+  EXPECT_EQ(texts, std::vector<std::string>(6, ""));
 }
 
 // --- command lines -------------------------------------------------------------------------
@@ -398,6 +451,43 @@ TEST_F(ToolsTest, FailingStepsReportTheirOwnLines) {
                 "Line: " + std::to_string(line) + " (in main module)");
     }
   }
+}
+
+TEST_F(ToolsTest, ADestinationFileThatMayNotBeDeletedReportsFiftyFiveAndTheCopiesStillStart) {
+  struct Case {
+    const char* name;
+    bool backup;
+    int line;
+  };
+  const std::vector<Case> cases = {{"backup", true, 7}, {"restore", false, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(save_);
+    remove_tree(backup_);
+    make_folder_at(save_);
+    make_folder_at(backup_);
+    const std::string source = c.backup ? save_ : backup_;
+    const std::string destination = c.backup ? backup_ : save_;
+    for (const char* n : {"CONFIG.CFG", "HS.DAT"}) {
+      write_file(source + "/" + n, "new");
+      write_file(destination + "/" + n, "old");
+    }
+    const std::string locked = destination + "/CONFIG.CFG";
+    std::string why_not;
+    if (!testing::lock_file(locked, why_not)) GTEST_SKIP() << why_not;
+    HeadlessBackend b;
+    b.answers = {DialogAnswer::yes};
+    EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
+    testing::unlock_file(locked);
+    ASSERT_EQ(b.reports.size(), 1u);
+    EXPECT_EQ(b.reports[0].caption, "Unhandled Error #55");
+    EXPECT_EQ(b.reports[0].text,
+              "Line: " + std::to_string(c.line) + " (in main module)\nFile already open\nContinue?");
+    // Yes goes on: the next step still deletes HS.DAT.
+    EXPECT_EQ(list_folder(destination), std::vector<std::string>{"CONFIG.CFG"});
+    EXPECT_EQ(read_file(locked), "old");
+  }
+  EXPECT_EQ(copies_started(4).size(), 4u);
 }
 
 // --- the copy program ----------------------------------------------------------------------

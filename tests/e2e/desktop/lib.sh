@@ -1,40 +1,23 @@
-# Shared by the window tests: start the probe, wait for it (always with a time limit),
-# find its windows, take screenshots. Sourced by tests/e2e/window_*.sh.
-set -euo pipefail
+# Shared by the window tests: start the probe, wait for its log lines and its end, take
+# screenshots. Sourced by tests/e2e/window_*.sh, on top of tests/e2e/lib/common.bash.
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.bash"
 
-: "${KX_BINARY_DIR:?set KX_BINARY_DIR to the build folder}"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "FAIL: no DISPLAY: the window tests run under the Xvfb of scripts/run-tests.sh" >&2
-  exit 1
-fi
 PROBE="$KX_BINARY_DIR/tests/e2e/kx_window_probe"
-WM_CLOSE="$KX_BINARY_DIR/tests/e2e/kx_wm_close"
-WORK=$(mktemp -d)
+WORK=$T
 LOG="$WORK/log"
 cd "$WORK"  # not the probe's folder: the program finds its own
 PROBE_PID=""
 
-cleanup() {
-  if [ -n "$PROBE_PID" ] && kill -0 "$PROBE_PID" 2>/dev/null; then
-    kill "$PROBE_PID" 2>/dev/null || true
-    wait "$PROBE_PID" 2>/dev/null || true
-  fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
+on_fail() {
   if [ -f "$LOG" ]; then echo "--- probe log:" >&2; cat "$LOG" >&2; fi
   if [ -f "$WORK/probe.out" ]; then echo "--- probe output:" >&2; cat "$WORK/probe.out" >&2; fi
-  exit 1
 }
 
 # start_probe MODE [EXTRA]
 start_probe() {
   rm -f "$LOG"
-  "$PROBE" "$1" "$LOG" "${2:-}" >"$WORK/probe.out" 2>&1 &
-  PROBE_PID=$!
+  start "$WORK" "$PROBE" "$1" "$LOG" "${2:-}" >"$WORK/probe.out" 2>&1
+  PROBE_PID=$PID
 }
 
 # wait_log LINE [SECONDS]: until the probe has logged exactly that line.
@@ -49,34 +32,9 @@ wait_log() {
 
 # wait_exit [SECONDS]: until the probe has ended; its exit code in EXIT_CODE.
 wait_exit() {
-  local deadline=$((SECONDS + ${1:-15}))
-  while kill -0 "$PROBE_PID" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the probe did not end"
-    sleep 0.05
-  done
-  EXIT_CODE=0
-  wait "$PROBE_PID" || EXIT_CODE=$?
+  wait_end "${1:-15}" || fail "the probe did not end"
+  EXIT_CODE=$CODE
   PROBE_PID=""
-}
-
-# find_window NAME-REGEX [NOT-THIS-ID]: prints the id of a window with that name.
-find_window() {
-  local deadline=$((SECONDS + 15)) id
-  for (( ; ; )); do
-    id=$(xdotool search --name "$1" 2>/dev/null | grep -vxF -- "${2:-none}" | tail -n 1 || true)
-    if [ -n "$id" ]; then echo "$id"; return; fi
-    [ $SECONDS -lt $deadline ] || fail "no window named '$1'"
-    sleep 0.05
-  done
-}
-
-# wait_viewable ID: until the window is mapped and can take input.
-wait_viewable() {
-  local deadline=$((SECONDS + 15))
-  until xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; do
-    [ $SECONDS -lt $deadline ] || fail "window $1 never showed"
-    sleep 0.05
-  done
 }
 
 # wait_focus ID: until the window has the keyboard focus.
@@ -86,25 +44,6 @@ wait_focus() {
     [ $SECONDS -lt $deadline ] || fail "window $1 never took the keyboard"
     sleep 0.05
   done
-}
-
-# no_window NAME-REGEX: until no window has that name.
-no_window() {
-  local deadline=$((SECONDS + 15))
-  while xdotool search --name "$1" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || fail "window '$1' is still there"
-    sleep 0.05
-  done
-}
-
-# Sets X, Y, WIDTH, HEIGHT of a window.
-geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-}
-
-focus() {
-  wait_viewable "$1"
-  timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
 }
 
 screenshot() {

@@ -1,0 +1,109 @@
+# Shared by the end-to-end scripts (sourced): a temporary folder $T removed at exit, fail
+# and step, starting a program in the background and waiting (always with a time limit)
+# for its end and for its windows, and installing the build into a game folder.
+set -euo pipefail
+
+: "${KX_BINARY_DIR:?set KX_BINARY_DIR to the build folder}"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "FAIL: no DISPLAY: the end-to-end tests run under the Xvfb of scripts/run-tests.sh" >&2
+  exit 1
+fi
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+
+WM_CLOSE="$KX_BINARY_DIR/tests/e2e/kx_wm_close"
+
+T=$(mktemp -d "/tmp/kx $(basename "$0" .sh) XXXXXX")
+PID=""         # the program started last, until wait_end has seen it end
+KX_RUNNING=()  # programs started and not yet seen to end; the cleanup ends them
+
+kx_cleanup() {
+  local p
+  for p in "${KX_RUNNING[@]}"; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  rm -rf "$T"
+}
+trap kx_cleanup EXIT
+
+# A script may define on_fail to add what helps (a log, the last screenshot).
+fail() {
+  echo "FAIL: $*" >&2
+  if declare -F on_fail >/dev/null; then on_fail || true; fi
+  exit 1
+}
+step() { echo "--- $*"; }
+
+[ -x "$WM_CLOSE" ] || fail "kx_wm_close was not built"
+
+# start FOLDER COMMAND...: runs the command in the background in that folder; its id in PID.
+start() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec "$@") &
+  PID=$!
+  KX_RUNNING+=("$PID")
+}
+
+# wait_end [SECONDS]: until the program PID has ended (at most 15 s); its exit code in CODE.
+# Returns 1 when it is still running. (Not in a subshell: only this shell can wait for it.)
+wait_end() {
+  local deadline=$((SECONDS + ${1:-15})) p rest=()
+  [ -n "$PID" ] || return 1
+  while kill -0 "$PID" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+  CODE=0
+  wait "$PID" || CODE=$?
+  for p in "${KX_RUNNING[@]}"; do [ "$p" = "$PID" ] || rest+=("$p"); done
+  KX_RUNNING=("${rest[@]}")
+  PID=""
+}
+
+# find_window NAME-REGEX [NOT-THIS-ID]: prints the id of a window with that name, waiting at
+# most 20 s; fails when none shows or when the program PID ends first.
+find_window() {
+  local deadline=$((SECONDS + 20)) id
+  for (( ; ; )); do
+    id=$(xdotool search --name "$1" 2>/dev/null | grep -vxF -- "${2:-none}" | tail -n 1 || true)
+    if [ -n "$id" ]; then echo "$id"; return; fi
+    [ -z "$PID" ] || kill -0 "$PID" 2>/dev/null || fail "the program ended before a window '$1' showed"
+    [ $SECONDS -lt $deadline ] || fail "no window named '$1'"
+    sleep 0.05
+  done
+}
+
+# no_window NAME-REGEX: until no window has that name (at most 15 s).
+no_window() {
+  local deadline=$((SECONDS + 15))
+  while xdotool search --name "$1" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || fail "window '$1' is still there"
+    sleep 0.05
+  done
+}
+
+# wait_viewable ID: until the window is mapped and can take input.
+wait_viewable() {
+  local deadline=$((SECONDS + 15))
+  until xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; do
+    [ $SECONDS -lt $deadline ] || fail "window $1 never showed"
+    sleep 0.05
+  done
+}
+
+focus() {
+  wait_viewable "$1"
+  timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+}
+
+# Sets X, Y, WIDTH, HEIGHT of a window.
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# install_game FOLDER [COMPONENT]: installs the build (or one component of it) there.
+install_game() {
+  cmake --install "$KX_BINARY_DIR" --prefix "$1" ${2:+--component "$2"} >/dev/null ||
+    fail "could not install into $1"
+}
