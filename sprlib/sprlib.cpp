@@ -62,6 +62,22 @@ void store_y2(float slot) {
   }
 }
 
+// The corner rule's two steps, x2 at `line` and y2 at the next.
+void corner_steps(unsigned line, float slot) {
+  lib_step(line, [&] { store_x2(slot); });
+  lib_step(line + 1, [&] { store_y2(slot); });
+}
+
+// scales := 100, scale_x at `line` and scale_y at the next.
+void natural_scale_steps(unsigned line, float slot) {
+  lib_step(line, [&] {
+    if (SpriteSlot* s = store_slot(slot)) s->scale_x = 100.0f;
+  });
+  lib_step(line + 1, [&] {
+    if (SpriteSlot* s = store_slot(slot)) s->scale_y = 100.0f;
+  });
+}
+
 // keep = 0 (or -0) restores the shown page from the clean page first; NaN does not.
 void restore_shown_page(float keep) {
   if (keep == 0.0f) copy_page(clean_page, shown_page);
@@ -97,12 +113,7 @@ void sprite_load(float slot, const Text& file_name) {
   lib_step(16, [&] {
     if (SpriteSlot* s = store_slot(slot)) s->image = load_image(file_name);
   });
-  lib_step(17, [&] {
-    if (SpriteSlot* s = store_slot(slot)) s->scale_x = 100.0f;
-  });
-  lib_step(18, [&] {
-    if (SpriteSlot* s = store_slot(slot)) s->scale_y = 100.0f;
-  });
+  natural_scale_steps(17, slot);
 }
 
 void sprite_copy(float source_slot, float destination_slot) {
@@ -114,12 +125,7 @@ void sprite_copy(float source_slot, float destination_slot) {
       d->image = copy_image(from);
     }
   });
-  lib_step(22, [&] {
-    if (SpriteSlot* d = store_slot(destination_slot)) d->scale_x = 100.0f;
-  });
-  lib_step(23, [&] {
-    if (SpriteSlot* d = store_slot(destination_slot)) d->scale_y = 100.0f;
-  });
+  natural_scale_steps(22, destination_slot);
 }
 
 void sprite_from_image(float slot, ImageHandle image) {
@@ -127,12 +133,7 @@ void sprite_from_image(float slot, ImageHandle image) {
   lib_step(26, [&] {
     if (SpriteSlot* s = store_slot(slot)) s->image = copy_image(image);
   });
-  lib_step(27, [&] {
-    if (SpriteSlot* s = store_slot(slot)) s->scale_x = 100.0f;
-  });
-  lib_step(28, [&] {
-    if (SpriteSlot* s = store_slot(slot)) s->scale_y = 100.0f;
-  });
+  natural_scale_steps(27, slot);
 }
 
 void sprite_free(float slot) {
@@ -188,8 +189,7 @@ void sprite_move(float slot, float dx, float dy) {
   lib_step(51, [&] {
     if (SpriteSlot* s = store_slot(slot)) s->y1 = s->y1 + dy;
   });
-  lib_step(52, [&] { store_x2(slot); });
-  lib_step(53, [&] { store_y2(slot); });
+  corner_steps(52, slot);
 }
 
 void sprite_place(float slot, float x, float y) {
@@ -200,8 +200,7 @@ void sprite_place(float slot, float x, float y) {
   lib_step(57, [&] {
     if (SpriteSlot* s = store_slot(slot)) s->y1 = y;
   });
-  lib_step(58, [&] { store_x2(slot); });
-  lib_step(59, [&] { store_y2(slot); });
+  corner_steps(58, slot);
 }
 
 void sprite_set_scale(float slot, float sx, float sy) {
@@ -219,8 +218,7 @@ void sprite_set_scale(float slot, float sx, float sy) {
   lib_step(65, [&] {
     if (SpriteSlot* s = store_slot(slot); s && s->scale_y == 0.0f) s->scale_y = -1.0f;
   });
-  lib_step(66, [&] { store_x2(slot); });
-  lib_step(67, [&] { store_y2(slot); });
+  corner_steps(66, slot);
 }
 
 void sprite_change_scale(float slot, float dsx, float dsy) {
@@ -244,8 +242,7 @@ void sprite_change_scale(float slot, float dsx, float dsy) {
   lib_step(75, [&] {
     if (SpriteSlot* s = store_slot(slot); s && s->scale_y == 0.0f && dsy > 0.0f) s->scale_y = 1.0f;
   });
-  lib_step(76, [&] { store_x2(slot); });
-  lib_step(77, [&] { store_y2(slot); });
+  corner_steps(76, slot);
 }
 
 // --- getters -----------------------------------------------------------------------------------

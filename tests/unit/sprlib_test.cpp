@@ -166,17 +166,66 @@ TEST(SpriteScales, ZeroRuleAndZeroCrossings) {
 
 TEST(SpriteDraw, EmptySlotMeasuresAndDrawsPageZero) {
   HeadlessBackend b;
+  b.default_answer = DialogAnswer::yes;
   run_with_screen(b, [&] {
     set_pixel(5, 5, kRed);  // page 0, the drawing page
-    sprite_set_scale(9, 100, 100);  // a fresh slot's scales are 0
+    // A never-loaded slot measures page 0 without an error, but its scales are still 0:
+    // the corner rule puts both far corners 1 left of and above the origin.
+    sprite_place(8, 0, 0);
+    EXPECT_EQ(sprite_slots[8].x2, -1.0f);
+    EXPECT_EQ(sprite_slots[8].y2, -1.0f);
+    EXPECT_EQ(sprite_slots[8].image, 0);
+    // A copy from a bad slot leaves image 0 at 100 percent: the whole screen.
+    sprite_copy(64, 9);
+    EXPECT_EQ(sprite_slots[9].image, 0);
     sprite_place(9, 0, 0);
     EXPECT_EQ(sprite_slots[9].x2, 319.0f);
     EXPECT_EQ(sprite_slots[9].y2, 199.0f);
     sprite_draw(9, 1);
     display_frame();
   });
-  EXPECT_TRUE(b.reports.empty());
+  EXPECT_EQ(report_lines(b), sprlib_reports(9, {21}));
   EXPECT_TRUE(shows(b, 5, 5, kRed));
+}
+
+// A bad slot read by a draw stands for slot 0: draw uses slot 0's rectangle; draw_at measures
+// the picture as 0 by 0 while error 9 is pending, so it lands in (x - 1, y - 1)-(x, y).
+TEST(SpriteDraw, ABadSlotDrawsSlotZero) {
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    int x0, y0, x1, y1;  // the red rectangle shown, inclusive
+    unsigned line;
+  };
+  const std::vector<Case> cases = {
+      {"sprite_draw", [] { sprite_draw(64, 1); }, 10, 20, 41, 35, 40},
+      {"sprite_draw_at", [] { sprite_draw_at(-3, 100, 50, 1); }, 99, 49, 100, 50, 46},
+  };
+  TempFolder dir(false);
+  const std::string red = dir / "RED";
+  testing::write_bmp(red, 32, 16, [](int, int) { return 0xFF0000u; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend b;
+    b.default_answer = DialogAnswer::yes;
+    run_with_screen(b, [&] {
+      sprite_load(0, red);
+      sprite_place(0, 10, 20);
+      c.draw();
+      display_frame();
+    });
+    EXPECT_EQ(report_lines(b), sprlib_reports(9, {c.line}));
+    ASSERT_FALSE(b.frames.empty());
+    const CapturedFrame& f = b.frames.back();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x) {
+        if (f.pixel(x, y) != kRed) continue;
+        (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1 ? inside : outside)++;
+      }
+    EXPECT_EQ(inside, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 TEST(SpriteDraw, KeepZeroRestoresTheShownPageFromTheCleanPage) {
