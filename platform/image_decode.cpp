@@ -20,17 +20,10 @@
 namespace kx {
 namespace {
 
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
-constexpr uint64_t kMaxSide = uint64_t{1} << 15;
-
 struct Decoded {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
 };
-
-bool size_ok(uint64_t w, uint64_t h) {
-  return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
 
 // RGBA bytes to 0xAARRGGBB.
 void from_rgba(const unsigned char* rgba, Decoded& out) {
@@ -49,7 +42,7 @@ bool decode_png(const std::vector<uint8_t>& bytes, Decoded& out) {
     lodepng_state_init(&state);
     const unsigned err = lodepng_inspect(&w, &h, &state, bytes.data(), bytes.size());
     lodepng_state_cleanup(&state);
-    if (err || !size_ok(w, h)) return false;
+    if (err || !detail::image_size_allowed(w, h)) return false;
   }
   unsigned char* rgba = nullptr;
   if (lodepng_decode32(&rgba, &w, &h, bytes.data(), bytes.size()) != 0 || !rgba) {
@@ -102,7 +95,8 @@ bool decode_jpeg(const std::vector<uint8_t>& bytes, Decoded& out) {
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !size_ok(cinfo.image_width, cinfo.image_height)) {
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+      !detail::image_size_allowed(cinfo.image_width, cinfo.image_height)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -148,10 +142,11 @@ bool decode_general(const std::vector<uint8_t>& bytes, Decoded& out) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp) || !size_ok(w, h)) return false;
+  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp) || !detail::image_size_allowed(w, h))
+    return false;
   unsigned char* rgba = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
   if (!rgba) return false;
-  bool ok = size_ok(w, h);
+  bool ok = detail::image_size_allowed(w, h);
   if (ok) {
     out.w = w;
     out.h = h;

@@ -32,10 +32,9 @@ using detail::Image;
 constexpr int kTextScreenWidth = 640;
 constexpr int kTextScreenHeight = 400;
 constexpr double kAutoPresentMs = 32;
-// Large enough for any picture the game uses; keeps a hostile header from asking for
-// gigabytes.
+// Large enough for any picture the game uses.
 constexpr int64_t kMaxPixels = int64_t{1} << 26;
-constexpr int kMaxSide = 1 << 15;
+constexpr int64_t kMaxSide = int64_t{1} << 15;
 
 struct ScreenState {
   // images[-handle]; slots 0 and 1 stay empty (-1 never names an image).
@@ -81,10 +80,6 @@ void reset() {
 }
 
 [[maybe_unused]] const bool registered = detail::register_module({&reset, nullptr});
-
-bool size_allowed(int64_t w, int64_t h) {
-  return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
 
 // A corner coordinate: narrowed to float, rounded to nearest (ties to even). Far-away
 // values are pulled in to a range that still clips to nothing; false for NaN.
@@ -188,6 +183,17 @@ namespace detail {
 
 Image& drawing_page() { return *g.drawing; }
 
+bool image_size_allowed(int64_t w, int64_t h) {
+  return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+bool pixel_position(float x, float y, int64_t& px, int64_t& py) {
+  if (!(std::fabs(x) < 1e9f) || !(std::fabs(y) < 1e9f)) return false;
+  px = static_cast<int64_t>(std::nearbyint(x));
+  py = static_cast<int64_t>(std::nearbyint(y));
+  return true;
+}
+
 Image* image_by_handle(ImageHandle handle) {
   if (handle >= 0) return page(handle);
   const int64_t i = -static_cast<int64_t>(handle);
@@ -233,7 +239,7 @@ void free_images_except_screen() {
 
 ImageHandle new_image(int32_t width, int32_t height, int32_t depth) {
   if (detail::inert()) return 0;
-  if (depth != 32 || !size_allowed(width, height)) {
+  if (depth != 32 || !detail::image_size_allowed(width, height)) {
     raise_runtime_error(5);
     return -1;
   }
@@ -417,9 +423,8 @@ void set_pixel(float x, float y, Colour32 colour) {
     raise_runtime_error(5);
     return;
   }
-  if (!(std::fabs(x) < 1e9f) || !(std::fabs(y) < 1e9f)) return;
-  const int64_t px = static_cast<int64_t>(std::nearbyint(x));
-  const int64_t py = static_cast<int64_t>(std::nearbyint(y));
+  int64_t px, py;
+  if (!detail::pixel_position(x, y, px, py)) return;
   if (px < 0 || py < 0 || px >= d.w || py >= d.h) return;
   d.row(static_cast<int>(py))[px] = colour;
 }

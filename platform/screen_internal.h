@@ -35,6 +35,14 @@ Image& drawing_page();
 // names no image (-1, released, never made).
 Image* image_by_handle(ImageHandle handle);
 
+// Whether an image of w by h pixels may be made: bounded so that a hostile picture header
+// cannot ask for gigabytes.
+bool image_size_allowed(int64_t w, int64_t h);
+
+// A pixel position from floats: each rounded to nearest, ties to even. False for NaN and
+// for values so far away that nothing there can be on a page.
+bool pixel_position(float x, float y, int64_t& px, int64_t& py);
+
 // Gives an image a handle (a released one first, the most recently released first).
 ImageHandle add_image(std::shared_ptr<Image> image);
 

@@ -1,6 +1,5 @@
 // Text on pages: per-page colour, font, print mode and cursor; line input.
 #include <algorithm>
-#include <cmath>
 
 #include "platform/backend.h"
 #include "platform/core.h"
@@ -102,6 +101,20 @@ void erase_back(Image& im) {
 
 bool ignored_in_input(unsigned char c) { return c == 11 || c == 12 || (c >= 28 && c <= 31); }
 
+// The line fills one string field: a comma outside double quotes would start a second
+// field, and nothing may follow the quote that closes a quoted one.
+bool takes_in_input(const Text& typed, unsigned char c) {
+  if (typed.empty() || typed[0] != '"') return c != ',';
+  return typed.find('"', 1) == Text::npos;
+}
+
+// The string a typed line gives: a quoted field without its quotes, else the line as typed.
+Text field_of(const Text& typed) {
+  if (typed.empty() || typed[0] != '"') return typed;
+  const size_t close = typed.find('"', 1);
+  return typed.substr(1, close == Text::npos ? Text::npos : close - 1);
+}
+
 }  // namespace
 
 void set_color(Colour32 colour) {
@@ -163,10 +176,9 @@ void fit_on_line(const Text& text) {
 
 void print_at(float x, float y, const Text& text) {
   if (detail::inert()) return;
-  if (!(std::fabs(x) < 1e9f) || !(std::fabs(y) < 1e9f)) return;
+  int64_t x0, y0;
+  if (!detail::pixel_position(x, y, x0, y0)) return;
   Image& im = detail::drawing_page();
-  const int64_t x0 = static_cast<int64_t>(std::nearbyint(x));
-  const int64_t y0 = static_cast<int64_t>(std::nearbyint(y));
   for (size_t i = 0; i < text.size(); ++i)
     draw_glyph(im, x0 + static_cast<int64_t>(i) * kCellWidth, y0, static_cast<unsigned char>(text[i]));
 }
@@ -194,11 +206,11 @@ void input_from_keyboard(Text& line) {
       }
       continue;
     }
-    if (ignored_in_input(c) || typed.size() >= kMaxLineLength) continue;
+    if (ignored_in_input(c) || typed.size() >= kMaxLineLength || !takes_in_input(typed, c)) continue;
     typed += static_cast<char>(c);
     put_char(im, c);
   }
-  line = typed;
+  line = field_of(typed);
   new_line(detail::drawing_page());
   if (!was_on) {
     detail::present_shown_page();

@@ -213,6 +213,35 @@ TEST(TextScreenText, TextPageAllowsOnlyItsColoursAndMode) {
       EXPECT_EQ(px[static_cast<size_t>(384 + r) * 640 + 632 + c], (rows[r] & (0x80 >> c)) ? kWhite : kBlack);
 }
 
+// A program that never makes a screen of its own (the tools) still ends properly on the
+// start screen: the prompt shows on the next row, in the text screen's grey.
+TEST(TextScreenText, EndProgramPromptsOnTheStartScreen) {
+  HeadlessBackend b;
+  b.tap_at(500, 57, ' ');
+  bool returned = false;
+  const int code = run_headless(b, [&] {
+    locate_cursor(3, 1);
+    print_string("x", false);
+    display_frame();  // automatic presentation off; the prompt turns it on again
+    end_program();
+    returned = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(returned);
+  EXPECT_GE(b.now_ms, 500);
+  ASSERT_FALSE(b.frames.empty());
+  const CapturedFrame& f = b.frames.back();
+  ASSERT_EQ(f.w, 640);
+  const std::string prompt = "Press any key to continue";
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    const uint8_t* rows = detail::glyph_rows(16, static_cast<unsigned char>(prompt[i]));
+    for (int r = 0; r < 16; ++r)
+      for (int c = 0; c < 8; ++c)
+        ASSERT_EQ(f.pixel(static_cast<int>(i) * 8 + c, 48 + r), (rows[r] & (0x80 >> c)) ? 0xFFAAAAAAu : kBlack)
+            << prompt[i] << " row " << r << " column " << c;
+  }
+}
+
 TEST_F(Text_, FitOnLineBreaksOnlyWhenTheTextWouldNotFit) {
   struct Case {
     int column;
@@ -313,6 +342,51 @@ TEST_F(Text_, InputIgnoresControlKeysAndKeysWithoutCharacters) {
   input_from_keyboard(line);
   EXPECT_EQ(line, "abc");
   EXPECT_TRUE(glyph_at(16, 0, 'c', 16, kWhite, kBlack));
+}
+
+// The line is read into one string: a comma outside double quotes would start a second
+// field and is refused, and a line that begins with a quote gives what stands between it
+// and the next quote, with nothing taken after that.
+TEST_F(Text_, InputReadsOneStringField) {
+  struct Case {
+    const char* typed;
+    const char* line;
+    const char* echoed;
+  };
+  const Case cases[] = {
+      {"a,b\r", "ab", "ab"},
+      {",\r", "", ""},
+      {"\"a,b\"\r", "a,b", "\"a,b\""},
+      {"\"a,b\"x,y\r", "a,b", "\"a,b\""},
+      {"\"open, end\r", "open, end", "\"open, end"},
+      {"ab\"c,d\r", "ab\"cd", "ab\"cd"},
+      {"\"\"\r", "", "\"\""},
+      {"\"\r", "", "\""},
+      {"\"a\"\b,c\r", "a,c", "\"a,c"},
+      {"yes\"\r", "yes\"", "yes\""},
+  };
+  int row = 1;
+  for (const Case& c : cases) {
+    fill_page(kBlue);
+    locate_cursor(row, 1);
+    b.type_at(b.now_ms + 10, c.typed);
+    Text line = "old";
+    input_from_keyboard(line);
+    EXPECT_EQ(line, c.line) << c.typed;
+    const std::string echoed = c.echoed;
+    const int y = (row - 1) * 16;
+    for (size_t i = 0; i < echoed.size(); ++i)
+      EXPECT_TRUE(glyph_at(static_cast<int>(i) * 8, y, static_cast<unsigned char>(echoed[i]), 16, kWhite, kBlack))
+          << c.typed << " at " << i;
+    EXPECT_EQ(pixel(static_cast<int>(echoed.size()) * 8, y), kBlue) << c.typed;
+    row = row % 10 + 1;
+  }
+  // Refused keys do not count towards the 255.
+  const double end = b.type_at(b.now_ms + 10, std::string(300, ','));
+  b.type_at(end, std::string(300, 'k') + "\r");
+  Text line;
+  input_from_keyboard(line);
+  EXPECT_EQ(line, std::string(255, 'k'));
 }
 
 TEST_F(Text_, InputHoldsAtMost255Characters) {
