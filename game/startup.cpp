@@ -104,7 +104,7 @@ void run_from_restart(void (*screens)()) {
 }
 
 void clear_variables() {
-  game = GameState{};
+  game = ModuleState{};
   sprite_slots = {};
   sprite_lib_ready = 0;
   close_file();

@@ -4,11 +4,11 @@
 
 namespace kx {
 
-GameState game;
+ModuleState game;
 
 namespace {
 // Zero at every program start, as a fresh process has it.
-[[maybe_unused]] const bool registered = detail::register_module({[] { game = GameState{}; }, nullptr});
+[[maybe_unused]] const bool registered = detail::register_module({[] { game = ModuleState{}; }, nullptr});
 }  // namespace
 
 }  // namespace kx
