@@ -100,6 +100,9 @@ void error_dialog(unsigned line, Module module) {
 void end_program_silently() { throw ProgramEnd{0}; }
 
 void end_program() {
+  // The program ends here and no report follows: an error left pending must not make
+  // the closing, the prompt and the wait do nothing.
+  clear_pending_error();
   close_file();
   print_string("", true);
   print_string("Press any key to continue", false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/types.h"
 
@@ -38,14 +39,13 @@ void error_dialog(unsigned line, Module module = Module::main_module);
 
 // Runs one step of a program's logic, then reports a pending error with the step's line.
 template <class F>
-inline void step(unsigned line, F&& body) {
-  body();
-  if (error_pending()) error_dialog(line, Module::main_module);
-}
-template <class F>
 inline void step(Module module, unsigned line, F&& body) {
   body();
   if (error_pending()) error_dialog(line, module);
+}
+template <class F>
+inline void step(unsigned line, F&& body) {
+  step(Module::main_module, line, std::forward<F>(body));
 }
 
 // --- program end ----------------------------------------------------------------------

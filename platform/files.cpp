@@ -21,6 +21,7 @@
 #include "platform/core.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 
 namespace kx {
 namespace {
@@ -306,12 +307,20 @@ float read_number_field(OpenFile& f) {
 
 // --- open -------------------------------------------------------------------------------
 
+bool is_regular_file(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_folder(const std::string& native) {
+  struct stat st;
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool folder_of_exists(const std::string& native) {
   const size_t slash = native.find_last_of('/');
   if (slash == std::string::npos) return true;
-  const std::string dir = slash == 0 ? "/" : native.substr(0, slash);
-  struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return is_folder(slash == 0 ? "/" : native.substr(0, slash));
 }
 
 int open_error(int err, const std::string& native) {
@@ -402,16 +411,6 @@ bool wildcard_match(const char* pat, const char* name) {
   }
   while (*pat == '*') ++pat;
   return *pat == '\0';
-}
-
-bool is_regular_file(const std::string& native) {
-  struct stat st;
-  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_folder(const std::string& native) {
-  struct stat st;
-  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // 55 when access is refused, 53 for anything else; 0 when it worked.
@@ -666,9 +665,7 @@ Text current_folder() {
 
 Text special_folder(const Text& kind) {
   if (detail::inert()) return {};
-  std::string k = kind;
-  for (char& c : k)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  const std::string k = string_upper(kind);
   const std::string home = home_folder();
   if (k == "APPDATA" || k == "APPLICATION DATA" || k == "PROGRAM DATA" || k == "DATA") {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return with_separator(x);

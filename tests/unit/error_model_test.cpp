@@ -2,10 +2,14 @@
 // No ends the program, critical errors end it after OK.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace kx {
 namespace {
@@ -88,6 +92,53 @@ TEST(ErrorModel, StopRequestEndsAtTheNextOperation) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(reached, 1);
   EXPECT_TRUE(stop_requested());
+}
+
+// end_program is no operation that an error makes inert: it closes the files, shows its
+// prompt with automatic presentation on, and waits for a key whatever is pending.
+TEST(ErrorModel, EndProgramClosesFilesPromptsAndWaitsEvenWithAnErrorPending) {
+  testing::TempFolder dir;
+  const std::string held = std::filesystem::canonical(dir.path()).string() + "/held.txt";
+  auto held_open = [&] {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(fd.path(), ec) == held) return true;
+    }
+    return false;
+  };
+  for (bool error_first : {false, true}) {
+    SCOPED_TRACE(error_first);
+    HeadlessBackend b;
+    b.tap_at(5000, 30, 'a');
+    bool open_while_waiting = false;
+    int frames_while_waiting = 0;
+    b.on_frame = [&](const CapturedFrame& f) {
+      if (f.at_ms <= 0) return;
+      ++frames_while_waiting;
+      open_while_waiting |= held_open();
+    };
+    bool after = false;
+    const int code = run_headless(b, [&] {
+      set_screen(new_image(320, 200, 32));
+      display_frame();  // automatic presentation off: end_program must turn it on
+      open_file("held.txt", kFileOutput, 1);
+      if (error_first) raise_runtime_error(53);
+      end_program();
+      after = true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(b.reports.empty());
+    EXPECT_GE(b.now_ms, 5000.0);
+    EXPECT_FALSE(open_while_waiting);
+    // The prompt on the row below the cursor's, in frames shown during the wait.
+    ASSERT_GT(frames_while_waiting, 0);
+    const CapturedFrame& f = b.frames.back();
+    int lit = 0;
+    for (int y = 16; y < 32; ++y)
+      for (int x = 0; x < 200; ++x) lit += (f.pixel(x, y) & 0xFFFFFFu) != 0;
+    EXPECT_GT(lit, 50);
+  }
 }
 
 }  // namespace
