@@ -577,7 +577,13 @@ TruthValue file_at_end(FileNumber number) {
     raise_runtime_error(52);
     return kFalse;
   }
-  if (f->mode == kFileInput) return truth(f->ended || raw_peek(*f) < 0);
+  if (f->mode == kFileInput) {
+    // A byte 26 waiting at the read position ends the file as surely as one a read met:
+    // otherwise "60,0" CR LF 26 would read a phantom record, while LF 26 would not.
+    const int next = raw_peek(*f);
+    if (next == 26) f->ended = true;
+    return truth(f->ended || next < 0);
+  }
   const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
   struct stat st;
   if (at < 0 || ::fstat(f->fd, &st) != 0) return kTrue;

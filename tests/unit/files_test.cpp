@@ -69,6 +69,22 @@ TEST_F(Files, AFirstByte26IsTheEndOfTheFileAtOnce) {
   EXPECT_EQ(pending_error(), 62);
 }
 
+// A byte 26 after the last record ends the file whatever line end came before it, so a
+// file saved with a closing Ctrl-Z reads as its records and nothing more.
+TEST_F(Files, AByte26AfterTheLastLineEndsTheFile) {
+  for (const char* end : {"\r\n", "\n", "\r", "\n\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    open_input(std::string("60,0") + end + "\x1A" "9,9\r\n");
+    float a = file_input_number(1);
+    float b = file_input_number(1);
+    EXPECT_EQ(a, 60.0f);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(file_at_end(1), -1);
+    EXPECT_EQ(pending_error(), 0);
+    close_file(1);
+  }
+}
+
 TEST_F(Files, TextFields) {
   struct Case {
     const char* name;
