@@ -669,14 +669,31 @@ Text current_folder() {
   }
 }
 
+// Creates `path` and any missing parents; failures are left for the caller's next step.
+void make_folders(const std::string& path, mode_t mode) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (!is_folder(part)) ::mkdir(part.c_str(), mode);
+  }
+}
+
 Text special_folder(const Text& kind) {
   if (detail::inert()) return {};
   const std::string k = string_upper(kind);
   const std::string home = home_folder();
   if (k == "APPDATA" || k == "APPLICATION DATA" || k == "PROGRAM DATA" || k == "DATA") {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return with_separator(x);
-    if (!home.empty()) return with_separator(home) + ".local/share/";
-    return "./";
+    std::string data;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
+      data = with_separator(x);
+    else if (!home.empty())
+      data = with_separator(home) + ".local/share/";
+    else
+      return "./";
+    // A user's data folder always exists on the desktops this layer stands in for; a fresh
+    // account here may not have one yet, so make it as the XDG rules say (0700).
+    make_folders(data, 0700);
+    return data;
   }
   const std::string desktop = desktop_from_user_dirs(home);
   if (!desktop.empty() && is_folder(desktop)) return with_separator(desktop);

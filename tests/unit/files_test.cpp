@@ -562,6 +562,19 @@ TEST_F(SpecialFolder, ApplicationDataEndsWithASeparator) {
   EXPECT_EQ(special_folder("appdata") + "KXSBD", home_ + "/.local/share/KXSBD");
 }
 
+// A fresh account has no data folder yet; the tools change into it right away.
+TEST_F(SpecialFolder, ApplicationDataIsMadeWhenMissing) {
+  ASSERT_FALSE(std::filesystem::exists(home_ + "/.local"));
+  const std::string data = special_folder("appdata");
+  EXPECT_TRUE(std::filesystem::is_directory(data));
+  EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  change_folder(data);
+  EXPECT_EQ(pending_error(), 0);
+  setenv("XDG_DATA_HOME", (dir_ / "new data/deeper").c_str(), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(special_folder("appdata")));
+}
+
 TEST_F(SpecialFolder, AnyOtherKindIsTheDesktop) {
   EXPECT_EQ(special_folder("desktop"), "./");  // nothing there yet
   std::filesystem::create_directory(home_ + "/Desktop");

@@ -427,8 +427,9 @@ TEST_F(ToolsTest, FailingStepsReportTheirOwnLines) {
   const std::vector<Case> cases = {
       {"backup without SAVE", true, [&] { remove_tree(save); }, {DialogAnswer::no}, {{76, 2}}},
       {"restore without SAVE", false, [&] { remove_tree(save); }, {DialogAnswer::no}, {{76, 2}}},
-      {"backup without the data folder", true, [&] { remove_tree(data); }, {DialogAnswer::no}, {{76, 4}}},
-      {"restore without the data folder", false, [&] { remove_tree(data); }, {DialogAnswer::no}, {{76, 6}}},
+      // A fresh account: the data folder is made on the way, and the backup folder in it.
+      {"backup without the data folder", true, [&] { remove_tree(data); }, {}, {}},
+      {"restore without the data folder", false, [&] { remove_tree(data); }, {}, {}},
       {"backup, a file named KXSBD", true, [&] { write_file(backup, "x"); },
        {DialogAnswer::yes, DialogAnswer::no}, {{75, 5}, {76, 6}}},
       {"restore, a file named KXSBD", false, [&] { write_file(backup, "x"); },
@@ -449,6 +450,10 @@ TEST_F(ToolsTest, FailingStepsReportTheirOwnLines) {
       EXPECT_EQ(b.reports[i].caption, "Unhandled Error #" + std::to_string(number));
       EXPECT_EQ(b.reports[i].text.substr(0, b.reports[i].text.find('\n')),
                 "Line: " + std::to_string(line) + " (in main module)");
+    }
+    if (c.reports.empty()) {
+      struct stat st {};
+      EXPECT_TRUE(::stat(backup_.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     }
   }
 }
