@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace kx::detail {
@@ -9,6 +11,17 @@ std::string native_path(const std::string& path) {
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
+}
+
+std::string executable_folder() {
+  std::string buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<size_t>(n));
+  const size_t slash = buf.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  buf.resize(slash == 0 ? 1 : slash);
+  return buf;
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {

@@ -9,6 +9,9 @@ namespace kx::detail {
 // The program's path with every '\' turned into '/'.
 std::string native_path(const std::string& path);
 
+// The folder of the running executable ("/" for one at the root); empty when unknown.
+std::string executable_folder();
+
 // Reads the whole file; false when it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes);
 

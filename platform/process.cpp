@@ -45,15 +45,6 @@ std::vector<std::string> split_command_line(const std::string& line) {
 
 namespace {
 
-std::string executable_folder() {
-  std::string buf(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  buf.resize(static_cast<size_t>(n));
-  const size_t slash = buf.find_last_of('/');
-  return slash == std::string::npos ? std::string() : buf.substr(0, slash);
-}
-
 // Where a program name is looked for: its own path when it names a folder, else the
 // folder of this executable and then every absolute folder on PATH (never the current
 // folder by accident of an empty or relative PATH entry).
@@ -61,7 +52,7 @@ std::vector<std::string> candidates(const std::string& name) {
   if (name.empty()) return {};
   if (name.find('/') != std::string::npos) return {name};
   std::vector<std::string> out;
-  if (std::string exe = executable_folder(); !exe.empty()) out.push_back(exe + "/" + name);
+  if (std::string exe = detail::executable_folder(); !exe.empty()) out.push_back(exe + "/" + name);
   const char* env = std::getenv("PATH");
   const std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;

@@ -23,6 +23,7 @@
 #include "platform/backends/desktop/openal_device.h"
 #include "platform/backends/desktop/picture_fit.h"
 #include "platform/core.h"
+#include "platform/paths.h"
 #include "platform/sound_device.h"
 
 // clang-format off
@@ -411,15 +412,8 @@ void run_main_loop() {
 }
 
 void enter_executable_folder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return;
-  path[n] = 0;
-  std::string dir(path);
-  const size_t slash = dir.rfind('/');
-  if (slash == std::string::npos) return;
-  dir.resize(slash == 0 ? 1 : slash);
-  if (chdir(dir.c_str()) != 0) std::perror("chdir");
+  const std::string dir = detail::executable_folder();
+  if (!dir.empty() && chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 
 void disable_vsync() {
