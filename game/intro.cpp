@@ -9,8 +9,8 @@ namespace kx {
 namespace {
 
 // One line of the 8 by 16 font at (4, 80): 37 characters.
-const Text kNotice = "Korvanthex (c) 2025 Quiet Comet Works";
-static_assert(sizeof("Korvanthex (c) 2025 Quiet Comet Works") - 1 == 37);
+const Text kNotice = "Korvanthex (c) 2026 Quiet Comet Works";
+static_assert(sizeof("Korvanthex (c) 2026 Quiet Comet Works") - 1 == 37);
 
 constexpr float kNoticeIterations = 500;
 
