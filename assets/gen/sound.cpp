@@ -1,12 +1,11 @@
 #include "sound.h"
 
-#include <lame/lame.h>
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+
+#include "encoders.h"
 
 namespace kxgen {
 namespace {
@@ -529,101 +528,15 @@ Bytes encode_wav(const Sound& s) {
   return b;
 }
 
-Bytes encode_ogg(const Sound& s) {
-  const auto& o = s.output;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, o.channels, o.rate, float(o.quality)) != 0)
-    throw SourceError(s.name + ": Vorbis encoder refused the settings");
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", s.name.c_str());
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, int(name_seed(s.name) & 0x7FFFFFFF));
-
-  Bytes out;
-  ogg_page og;
-  auto write_page = [&] {
-    out.insert(out.end(), og.header, og.header + og.header_len);
-    out.insert(out.end(), og.body, og.body + og.body_len);
-  };
-  ogg_packet header, header_comm, header_code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &header_comm, &header_code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &header_comm);
-  ogg_stream_packetin(&os, &header_code);
-  while (ogg_stream_flush(&os, &og) != 0) write_page();
-
-  const size_t frames = s.left.size();
-  const size_t chunk = 1024;
-  for (size_t at = 0;; at += chunk) {
-    size_t count = at < frames ? std::min(chunk, frames - at) : 0;
-    if (count > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, int(count));
-      for (size_t i = 0; i < count; ++i) {
-        buffer[0][i] = s.left[at + i];
-        if (o.channels == 2) buffer[1][i] = s.right[at + i];
-      }
-    }
-    vorbis_analysis_wrote(&vd, int(count));
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og) != 0) write_page();
-      }
-    }
-    if (count == 0) break;
+// Left, and right when the sound is stereo; an encoder's complaint names the sound.
+template <typename Encode>
+Bytes encode_planar(const Sound& s, Encode encode) {
+  const float* planes[] = {s.left.data(), s.right.data()};
+  try {
+    return encode(PlanarSamples{std::span(planes, size_t(s.output.channels)), s.left.size()});
+  } catch (const EncodeError& e) {
+    throw SourceError(s.name + ": " + e.what());
   }
-  while (ogg_stream_flush(&os, &og) != 0) write_page();
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
-}
-
-Bytes encode_mp3(const Sound& s) {
-  const auto& o = s.output;
-  lame_global_flags* gf = lame_init();
-  lame_set_num_channels(gf, o.channels);
-  lame_set_in_samplerate(gf, o.rate);
-  lame_set_out_samplerate(gf, o.rate);
-  lame_set_mode(gf, o.channels == 1 ? MONO : JOINT_STEREO);
-  lame_set_brate(gf, o.bitrate);
-  lame_set_quality(gf, 2);
-  // The Info frame carries the encoder delay and padding, so decoders can trim the
-  // silence the format adds and report the true length.
-  lame_set_bWriteVbrTag(gf, 1);
-  if (lame_init_params(gf) < 0) throw SourceError(s.name + ": MP3 encoder refused the settings");
-
-  Bytes out;
-  const size_t frames = s.left.size();
-  const size_t chunk = 4096;
-  std::vector<unsigned char> buf(chunk * 5 / 4 + 7200);
-  for (size_t at = 0; at < frames; at += chunk) {
-    int count = int(std::min(chunk, frames - at));
-    int n = lame_encode_buffer_ieee_float(gf, s.left.data() + at, (o.channels == 2 ? s.right.data() : s.left.data()) + at,
-                                          count, buf.data(), int(buf.size()));
-    if (n < 0) throw SourceError(s.name + ": MP3 encoding failed");
-    out.insert(out.end(), buf.begin(), buf.begin() + n);
-  }
-  int n = lame_encode_flush(gf, buf.data(), int(buf.size()));
-  if (n < 0) throw SourceError(s.name + ": MP3 encoding failed");
-  out.insert(out.end(), buf.begin(), buf.begin() + n);
-  std::vector<unsigned char> tag(4096);
-  size_t tag_size = lame_get_lametag_frame(gf, tag.data(), tag.size());
-  if (tag_size == 0 || tag_size > out.size()) throw SourceError(s.name + ": no MP3 Info frame");
-  std::copy(tag.begin(), tag.begin() + long(tag_size), out.begin());
-  lame_close(gf);
-  return out;
 }
 
 }  // namespace
@@ -631,8 +544,15 @@ Bytes encode_mp3(const Sound& s) {
 Bytes encode_sound(const Sound& s) {
   switch (s.output.format) {
     case SoundFormat::wav: return encode_wav(s);
-    case SoundFormat::ogg: return encode_ogg(s);
-    case SoundFormat::mp3: return encode_mp3(s);
+    case SoundFormat::ogg: {
+      const VorbisSettings settings{s.output.rate, float(s.output.quality),
+                                    int(name_seed(s.name) & 0x7FFFFFFF), s.name};
+      return encode_planar(s, [&](const PlanarSamples& in) { return encode_vorbis(in, settings); });
+    }
+    case SoundFormat::mp3: {
+      const Mp3Settings settings{s.output.rate, s.output.bitrate, 2};
+      return encode_planar(s, [&](const PlanarSamples& in) { return encode_mp3(in, settings); });
+    }
   }
   return {};
 }

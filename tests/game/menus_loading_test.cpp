@@ -36,6 +36,19 @@ struct Keys {
   std::vector<Key> keys;
 };
 
+// Cues that cut the intro short and take the title and both menus with Enter and '1',
+// so the next screen is the loading banner.
+void cue_menus_to_banner(GameRun& run) {
+  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
+           [](const CapturedFrame&) { testing::tap_now(57, ' '); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
+           [](const CapturedFrame&) { testing::press_enter(); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
+           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
+           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+}
+
 // Runs the game with the intro cut short, pressing each entry's keys when its screen
 // appears, until the loading banner has been scrolled once.
 struct MenuRun : GameRun {
@@ -298,14 +311,7 @@ TEST(Loading, StateWhenPlayBegins) {
     bool music_looping = false;
     float music_volume = 0;
     Text key_after_loading = "unread";
-    run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-             [](const CapturedFrame&) { testing::tap_now(57, ' '); });
-    run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
-             [](const CapturedFrame&) { testing::press_enter(); });
-    run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
-             [](const CapturedFrame&) { testing::tap_now(2, '1'); });
-    run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
-             [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+    cue_menus_to_banner(run);
     run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::banner; },
              [&](const CapturedFrame& f) {
                banner = f;
@@ -445,14 +451,7 @@ TEST(Loading, ScrollLimiterReportsLine245) {
   run.b.default_answer = DialogAnswer::yes;
   size_t reports_before_scroll = 0;
   float y_at_end = 0;
-  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-           [](const CapturedFrame&) { testing::tap_now(57, ' '); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
-           [](const CapturedFrame&) { testing::press_enter(); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
-           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
-           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+  cue_menus_to_banner(run);
   run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::banner; },
            [&](const CapturedFrame&) {
              reports_before_scroll = run.b.reports.size();

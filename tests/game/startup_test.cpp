@@ -12,18 +12,13 @@
 #include "platform/platform.h"
 #include "sprlib/sprlib.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/reports.h"
 
 namespace kx {
 namespace {
 
+using testing::report_lines;
 using testing::TempFolder;
-
-// Caption and first line of each report, e.g. "Unhandled Error #62 Line: 23 (in main module)".
-std::vector<std::string> report_lines(const HeadlessBackend& b) {
-  std::vector<std::string> out;
-  for (const auto& r : b.reports) out.push_back(r.caption + " " + r.text.substr(0, r.text.find('\n')));
-  return out;
-}
 
 std::string main_report(int error, unsigned line) {
   return "Unhandled Error #" + std::to_string(error) + " Line: " + std::to_string(line) + " (in main module)";

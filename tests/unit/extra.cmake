@@ -1,8 +1,6 @@
 # --- sound: fixture encoders (begin) ---------------------------------------------------
-# The sound tests encode their own Ogg Vorbis and MP3 fixtures.
+# The sound tests encode their own Ogg Vorbis and MP3 fixtures, with the generator's encoders.
 if(TARGET unit_sound_test)
-  pkg_check_modules(KXSNDENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
-  find_library(KX_MP3LAME_LIBRARY mp3lame REQUIRED)
-  target_link_libraries(unit_sound_test PRIVATE PkgConfig::KXSNDENC ${KX_MP3LAME_LIBRARY})
+  target_link_libraries(unit_sound_test PRIVATE kx_audio_encoders)
 endif()
 # --- sound: fixture encoders (end) -----------------------------------------------------

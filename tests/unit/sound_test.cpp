@@ -1,12 +1,11 @@
 // Sound: the rules of the operations on the headless model, and the decoders on files
 // the tests encode themselves (Ogg Vorbis with libvorbisenc, MP3 with LAME, WAV by hand).
 #include <gtest/gtest.h>
-#include <lame/lame.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cstring>
 #include <random>
 
+#include "assets/gen/encoders.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/sound.h"
@@ -28,11 +27,17 @@ class HeadlessSoundRules : public ::testing::Test, public SoundRig {
 };
 KX_SOUND_SEMANTICS_TESTS(HeadlessSoundRules)
 
+// A tenth of a second of mono tone, as a WAV file in `dir`.
+std::string tone_file(const TempDir& dir) {
+  const std::string file = dir.file("TONE");
+  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  return file;
+}
+
 TEST(HeadlessSound, VolumeIsHeldBetweenZeroAndOne) {
   HeadlessBackend b;
   TempDir dir;
-  const std::string file = dir.file("TONE");
-  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  const std::string file = tone_file(dir);
   run_headless(b, [&] {
     const SoundHandle h = load_sound(file);
     const SoundDevice::Voice v = detail::sound_voice(h);
@@ -54,8 +59,7 @@ TEST(HeadlessSound, VolumeIsHeldBetweenZeroAndOne) {
 TEST(HeadlessSound, LoopingFlagFollowsPlayAndLoop) {
   HeadlessBackend b;
   TempDir dir;
-  const std::string file = dir.file("TONE");
-  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  const std::string file = tone_file(dir);
   run_headless(b, [&] {
     const SoundHandle h = load_sound(file);
     const SoundDevice::Voice v = detail::sound_voice(h);
@@ -76,8 +80,7 @@ TEST(HeadlessSound, WithoutADeviceNothingLoads) {
   HeadlessBackend b;
   b.sound_device = nullptr;
   TempDir dir;
-  const std::string file = dir.file("TONE");
-  write_bytes(file, wav_bytes(tone(4410, 1, 44100), 1, 44100));
+  const std::string file = tone_file(dir);
   run_headless(b, [&] {
     EXPECT_EQ(load_sound(file), 0);
     play_sound_file(file);
@@ -90,92 +93,32 @@ TEST(HeadlessSound, WithoutADeviceNothingLoads) {
 
 // --- encoders for the fixtures ----------------------------------------------------------------
 
-std::vector<uint8_t> ogg_bytes(const std::vector<int16_t>& s, int channels, int rate) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) std::abort();
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  std::vector<uint8_t> out;
-  ogg_page og;
-  auto put_page = [&] {
-    out.insert(out.end(), og.header, og.header + og.header_len);
-    out.insert(out.end(), og.body, og.body + og.body_len);
-  };
-  ogg_packet h0, h1, h2;
-  vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-  ogg_stream_packetin(&os, &h0);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  while (ogg_stream_flush(&os, &og)) put_page();
-  const size_t frames = s.size() / static_cast<size_t>(channels);
-  auto drain = [&] {
-    ogg_packet op;
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) put_page();
-      }
+// The encoders take one float plane per channel; 32768 maps full scale to 1.
+struct Planes {
+  Planes(const std::vector<int16_t>& s, int channels)
+      : frames(s.size() / static_cast<size_t>(channels)), data(static_cast<size_t>(channels)) {
+    for (size_t c = 0; c < data.size(); ++c) {
+      for (size_t i = 0; i < frames; ++i)
+        data[c].push_back(static_cast<float>(s[i * data.size() + c]) / 32768.0f);
+      pointers.push_back(data[c].data());
     }
-  };
-  for (size_t at = 0; at < frames; at += 1024) {
-    const size_t n = std::min<size_t>(1024, frames - at);
-    float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i)
-      for (int c = 0; c < channels; ++c)
-        buf[c][i] = static_cast<float>(s[(at + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)]) / 32768.0f;
-    vorbis_analysis_wrote(&vd, static_cast<int>(n));
-    drain();
   }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &og)) put_page();
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  kxgen::PlanarSamples samples() const { return {pointers, frames}; }
+
+  size_t frames;
+  std::vector<std::vector<float>> data;
+  std::vector<const float*> pointers;
+};
+
+std::vector<uint8_t> ogg_bytes(const std::vector<int16_t>& s, int channels, int rate) {
+  return kxgen::encode_vorbis(Planes(s, channels).samples(),
+                              {.rate = rate, .quality = 0.5f, .serial = 7, .title = ""});
 }
 
 // With LAME's info tag in the first frame, so a gapless decoder gives back exactly the
 // samples that went in.
 std::vector<uint8_t> mp3_bytes(const std::vector<int16_t>& s, int channels, int rate) {
-  lame_t l = lame_init();
-  lame_set_num_channels(l, channels);
-  lame_set_in_samplerate(l, rate);
-  lame_set_out_samplerate(l, rate);
-  lame_set_mode(l, channels == 1 ? MONO : JOINT_STEREO);
-  lame_set_brate(l, 128);
-  lame_set_quality(l, 5);
-  lame_set_bWriteVbrTag(l, 1);
-  if (lame_init_params(l) < 0) std::abort();
-  const int frames = static_cast<int>(s.size()) / channels;
-  std::vector<uint8_t> out(static_cast<size_t>(frames) * 5 / 4 + 7200 + 16384);
-  int n;
-  if (channels == 2) {
-    n = lame_encode_buffer_interleaved(l, const_cast<short*>(s.data()), frames, out.data(),
-                                       static_cast<int>(out.size()));
-  } else {
-    n = lame_encode_buffer(l, s.data(), s.data(), frames, out.data(), static_cast<int>(out.size()));
-  }
-  if (n < 0) std::abort();
-  const int m = lame_encode_flush(l, out.data() + n, static_cast<int>(out.size()) - n);
-  if (m < 0) std::abort();
-  out.resize(static_cast<size_t>(n + m));
-  unsigned char tag[4096];
-  const size_t t = lame_get_lametag_frame(l, tag, sizeof tag);
-  if (t > 0 && t <= out.size()) std::memcpy(out.data(), tag, t);
-  lame_close(l);
-  return out;
+  return kxgen::encode_mp3(Planes(s, channels).samples(), {.rate = rate, .bitrate = 128, .quality = 5});
 }
 
 // --- decoders -------------------------------------------------------------------------------

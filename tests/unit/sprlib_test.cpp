@@ -12,21 +12,16 @@
 #include "platform/platform.h"
 #include "sprlib/sprlib.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/reports.h"
 
 namespace kx {
 namespace {
 
+using testing::report_lines;
 using testing::TempFolder;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kRed = 0xFFFF0000u;
-
-// "Line: 52 (in SPRLIB)" and the caption of each report, in order.
-std::vector<std::string> report_lines(const HeadlessBackend& b) {
-  std::vector<std::string> out;
-  for (const auto& r : b.reports) out.push_back(r.caption + " " + r.text.substr(0, r.text.find('\n')));
-  return out;
-}
 
 std::vector<std::string> sprlib_reports(int error, std::vector<unsigned> lines) {
   std::vector<std::string> out;

@@ -212,25 +212,25 @@ TEST_F(ToolsTest, ResetWritesTheEmptyTableOverAnyFileAndTwiceInARow) {
   EXPECT_FALSE(exists(game_ + "/HS.DAT"));
 }
 
-TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoAndNoEndsWithExitZero) {
+// No ends with exit 0 and writes nothing; Yes goes on in the folder that is current.
+TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoThenFollowsTheAnswer) {
   remove_tree(save_);
-  HeadlessBackend b;
-  b.answers = {DialogAnswer::no};
-  EXPECT_EQ(run(b, reset_high_score_file), 0);
-  ASSERT_EQ(b.reports.size(), 1u);
-  EXPECT_EQ(b.reports[0].caption, "Unhandled Error #76");
-  EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
-  EXPECT_FALSE(exists(game_ + "/HS.DAT"));
-}
-
-TEST_F(ToolsTest, ResetGoesOnAfterYesInTheFolderThatIsCurrent) {
-  remove_tree(save_);
-  HeadlessBackend b;
-  b.answers = {DialogAnswer::yes};
-  EXPECT_EQ(run(b, reset_high_score_file), 0);
-  ASSERT_EQ(b.reports.size(), 1u);
-  EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
-  EXPECT_EQ(read_file(game_ + "/HS.DAT"), kEmptyTable);
+  for (const DialogAnswer answer : {DialogAnswer::no, DialogAnswer::yes}) {
+    const bool yes = answer == DialogAnswer::yes;
+    SCOPED_TRACE(yes ? "yes" : "no");
+    remove_tree(game_ + "/HS.DAT");
+    HeadlessBackend b;
+    b.answers = {answer};
+    EXPECT_EQ(run(b, reset_high_score_file), 0);
+    ASSERT_EQ(b.reports.size(), 1u);
+    EXPECT_EQ(b.reports[0].caption, "Unhandled Error #76");
+    EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
+    if (yes) {
+      EXPECT_EQ(read_file(game_ + "/HS.DAT"), kEmptyTable);
+    } else {
+      EXPECT_FALSE(exists(game_ + "/HS.DAT"));
+    }
+  }
 }
 
 TEST_F(ToolsTest, ResetThatMayNotWriteFailsAtLineThreeThenFourWithBadFileNumber) {
