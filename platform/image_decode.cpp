@@ -138,25 +138,43 @@ bool decode_jpeg(const std::vector<uint8_t>& bytes, Decoded& out) {
   return complete && errors.warnings == 0;
 }
 
+// Grey, grey and alpha, or RGB bytes to 0xAARRGGBB, as stb_image's own widening does.
+void from_channels(const unsigned char* p, int channels, Decoded& out) {
+  if (channels == 4) return from_rgba(p, out);
+  const size_t n = static_cast<size_t>(out.w) * out.h;
+  out.px.resize(n);
+  for (size_t i = 0; i < n; ++i, p += channels) {
+    const uint32_t r = p[0];
+    const uint32_t g = channels == 3 ? p[1] : r;
+    const uint32_t b = channels == 3 ? p[2] : r;
+    const uint32_t a = channels == 2 ? p[1] : 255;
+    out.px[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
 bool decode_general(const std::vector<uint8_t>& bytes, Decoded& out) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp) || !detail::image_size_allowed(w, h))
     return false;
-  unsigned char* rgba = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
-  if (!rgba) return false;
-  bool ok = detail::image_size_allowed(w, h);
+  // Asked for four channels, this stb_image widens a 16-bit PNM with its 8-bit converter
+  // and then reads past the end of the result: 16-bit pictures come in their own channels.
+  const bool wide = stbi_is_16_bit_from_memory(bytes.data(), len);
+  unsigned char* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, wide ? 0 : 4);
+  if (!data) return false;
+  const int channels = wide ? comp : 4;
+  bool ok = detail::image_size_allowed(w, h) && channels >= 1 && channels <= 4;
   if (ok) {
     out.w = w;
     out.h = h;
     try {
-      from_rgba(rgba, out);
+      from_channels(data, channels, out);
     } catch (const std::bad_alloc&) {
       ok = false;
     }
   }
-  stbi_image_free(rgba);
+  stbi_image_free(data);
   return ok;
 }
 

@@ -707,6 +707,36 @@ TEST_F(LoadImage, DamagedPicturesNeverCrash) {
   EXPECT_EQ(pending_error(), 0);
 }
 
+TEST_F(LoadImage, SixteenBitPnmDecodesToItsOwnPixels) {
+  // Samples above 255 make a 16-bit PNM, which the general decoder once widened to four
+  // channels as if it were 8-bit and then read past the end of its result. Each sample
+  // here has equal high and low bytes, so either byte order reads the same.
+  struct Case {
+    const char* name;
+    std::string head;
+    std::vector<uint8_t> samples;  // one byte per sample, stored twice
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"P6", "P6\n3 2\n65535\n",
+       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xFF, 0x00, 0x11},
+       {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u, 0xFFFF0011u}},
+      {"P5", "P5\n3 2\n1000\n",
+       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60},
+       {0xFF101010u, 0xFF202020u, 0xFF303030u, 0xFF404040u, 0xFF505050u, 0xFF606060u}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b(c.head.begin(), c.head.end());
+    for (uint8_t s : c.samples) b.insert(b.end(), {s, s});
+    const ImageHandle h = load_image(write(c.name, b));
+    ASSERT_LT(h, -1) << c.name;
+    EXPECT_EQ(image_width(h), 3) << c.name;
+    EXPECT_EQ(image_height(h), 2) << c.name;
+    EXPECT_EQ(pixels_of(h), c.expected) << c.name;
+  }
+  EXPECT_EQ(pending_error(), 0);
+}
+
 TEST_F(LoadImage, BackslashesSeparateFolders) {
   fs::create_directory(dir / "DATA");
   write("DATA/KXLOGO", png());
