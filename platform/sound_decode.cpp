@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <speex/speex_resampler.h>
 // The library holds the decoder; we only want its declarations.
@@ -95,8 +96,52 @@ bool decode_wav(const uint8_t* d, size_t n, Raw& raw) {
 }
 
 // --- Ogg Vorbis ----------------------------------------------------------------------
+// stb_vorbis trusts the counts and lengths of the comment header: one that runs past its
+// packet makes it read through a null list or free pointers it never set. The comment
+// header (the second packet) must hold what it claims before stb_vorbis sees the file.
+bool ogg_comment_header_fits(const uint8_t* d, size_t n) {
+  std::vector<uint8_t> packet;
+  int packets = 0;
+  size_t pos = 0;
+  while (n - pos >= 27 && std::memcmp(d + pos, "OggS", 4) == 0) {
+    const size_t segments = d[pos + 26];
+    size_t body = pos + 27 + segments;
+    if (body > n) return false;
+    for (size_t i = 0; i < segments; ++i) {
+      const size_t len = d[pos + 27 + i];
+      if (len > n - body) return false;
+      if (packets == 1) packet.insert(packet.end(), d + body, d + body + len);
+      body += len;
+      if (len < 255 && ++packets == 2) {
+        const uint8_t* p = packet.data();
+        uint64_t left = packet.size();
+        auto take = [&](uint64_t k) {
+          if (k > left) return false;
+          p += k;
+          left -= k;
+          return true;
+        };
+        auto le32 = [&](uint32_t& v) {
+          if (left < 4) return false;
+          v = p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+          return take(4);
+        };
+        uint32_t length = 0, count = 0;
+        if (left < 7 || p[0] != 3 || std::memcmp(p + 1, "vorbis", 6) != 0) return false;
+        take(7);
+        if (!le32(length) || !take(length) || !le32(count) || count > left / 4) return false;
+        for (uint32_t c = 0; c < count; ++c)
+          if (!le32(length) || !take(length)) return false;
+        return true;
+      }
+    }
+    pos = body;
+  }
+  return false;
+}
+
 bool decode_ogg(const uint8_t* d, size_t n, Raw& raw) {
-  if (n > static_cast<size_t>(INT_MAX)) return false;
+  if (n > static_cast<size_t>(INT_MAX) || !ogg_comment_header_fits(d, n)) return false;
   int error = 0;
   stb_vorbis* v = stb_vorbis_open_memory(d, static_cast<int>(n), &error, nullptr);
   if (!v) return false;

@@ -366,6 +366,29 @@ TEST(SoundDecode, CutOggAndMp3NeverGiveMoreThanTheWhole) {
   }
 }
 
+// A comment header whose counts or lengths run past its packet is refused before the
+// Vorbis decoder sees it (that decoder would read through a null list and crash).
+TEST(SoundDecode, OggWithALyingCommentHeaderGivesZero) {
+  const std::vector<uint8_t> whole = ogg_bytes(tone(4410, 1, 44100), 1, 44100);
+  const uint8_t tag[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+  const auto at = std::search(whole.begin(), whole.end(), std::begin(tag), std::end(tag));
+  ASSERT_NE(at, whole.end());
+  const size_t vendor = static_cast<size_t>(at - whole.begin()) + 7;
+  const uint32_t vendor_length = whole[vendor] | whole[vendor + 1] << 8 | whole[vendor + 2] << 16 |
+                                 uint32_t{whole[vendor + 3]} << 24;
+  auto with_le32 = [&](size_t where, uint32_t v) {
+    std::vector<uint8_t> b = whole;
+    for (int i = 0; i < 4; ++i) b[where + i] = static_cast<uint8_t>(v >> (8 * i));
+    return b;
+  };
+  EXPECT_NE(load_bytes(whole).handle, 0);
+  for (const auto& [name, bytes] :
+       {std::pair{"comment count", with_le32(vendor + 4 + vendor_length, 0x20000000)},
+        std::pair{"vendor length", with_le32(vendor, 0xFFFFFFFF)}}) {
+    EXPECT_EQ(load_bytes(bytes).handle, 0) << name;
+  }
+}
+
 TEST(SoundDecode, FormatIsTakenFromTheContentNotTheName) {
   // An Ogg file that begins with garbage is not Ogg, and an MP3 is found whatever it is
   // called: the decoder is chosen by the first bytes only.
