@@ -31,7 +31,8 @@ install_game "$BARE"
 rm -rf "$BARE/DATA"
 start / "$BARE/korvanthex"
 wid=$(find_window '^Unhandled Error #76$')
-xdotool key --window "$wid" n
+# Press only: the box closes on the press, and a release sent to its window would fail.
+xdotool keydown --window "$wid" n
 wait_end || fail "the game did not end after N"
 [ "$CODE" = 0 ] || fail "the game ended with $CODE after N"
 
