@@ -9,16 +9,28 @@ BUILD=${KX_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j"$(nproc)"
 
-# A display of our own for the window tests.
-DISPLAY_NUM=${KX_TEST_DISPLAY:-:93}
+# A display of our own for the window tests, on a display number that is free.
 XVFB_LOG=$(mktemp)
-Xvfb "$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >"$XVFB_LOG" 2>&1 &
+DISPLAY_FILE=$(mktemp)
+if [ -n "${KX_TEST_DISPLAY:-}" ]; then
+  Xvfb "$KX_TEST_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$XVFB_LOG" 2>&1 &
+  echo "${KX_TEST_DISPLAY#:}" >"$DISPLAY_FILE"
+else
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DISPLAY_FILE" >"$XVFB_LOG" 2>&1 &
+fi
 XVFB_PID=$!
-trap 'kill $XVFB_PID 2>/dev/null || true; rm -f "$XVFB_LOG"' EXIT
-for _ in $(seq 1 50); do
-  if xdpyinfo -display "$DISPLAY_NUM" >/dev/null 2>&1; then break; fi
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -f "$XVFB_LOG" "$DISPLAY_FILE"' EXIT
+DISPLAY_NUM=""
+for _ in $(seq 1 100); do
+  n=$(head -n 1 "$DISPLAY_FILE" 2>/dev/null || true)
+  if [ -n "$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then DISPLAY_NUM=":$n"; break; fi
   sleep 0.1
 done
+if [ -z "$DISPLAY_NUM" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$XVFB_LOG" >&2
+  exit 1
+fi
 export DISPLAY="$DISPLAY_NUM"
 # No sound card here: OpenAL Soft plays into its null output unless a test says otherwise.
 export ALSOFT_DRIVERS=null
