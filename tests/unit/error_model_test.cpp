@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/frames.h"
 
 namespace kx {
 namespace {
@@ -133,11 +134,7 @@ TEST(ErrorModel, EndProgramClosesFilesPromptsAndWaitsEvenWithAnErrorPending) {
     EXPECT_FALSE(open_while_waiting);
     // The prompt on the row below the cursor's, in frames shown during the wait.
     ASSERT_GT(frames_while_waiting, 0);
-    const CapturedFrame& f = b.frames.back();
-    int lit = 0;
-    for (int y = 16; y < 32; ++y)
-      for (int x = 0; x < 200; ++x) lit += (f.pixel(x, y) & 0xFFFFFFu) != 0;
-    EXPECT_GT(lit, 50);
+    EXPECT_GT(testing::lit_pixels(b.frames.back(), 0, 16, 200, 32), 50);
   }
 }
 

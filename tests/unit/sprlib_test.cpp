@@ -13,6 +13,7 @@
 #include "sprlib/sprlib.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/reports.h"
+#include "tests/support/frames.h"
 
 namespace kx {
 namespace {
@@ -499,11 +500,7 @@ TEST(SpriteLibInit, ASecondCallEndsTheProgramAfterAKey) {
     EXPECT_TRUE(b.reports.empty());
     // "Press any key to continue" on the row below the cursor's: some of its pixels are lit.
     ASSERT_FALSE(b.frames.empty());
-    const CapturedFrame& f = b.frames.back();
-    int lit = 0;
-    for (int y = 16; y < 32; ++y)
-      for (int x = 0; x < 200; ++x) lit += (f.pixel(x, y) & 0xFFFFFFu) != 0;
-    EXPECT_GT(lit, 50);
+    EXPECT_GT(testing::lit_pixels(b.frames.back(), 0, 16, 200, 32), 50);
   }
 }
 
