@@ -1,204 +1,273 @@
 // Line numbers of the game's steps, as its error reports show them ("Line: %u (in main
-// module)"). Keep them stable once given. The loading screen uses 158 to 256.
+// module)"). Keep them stable once given.
+//
+// Which numbers belong to which routine (free: not claimed yet):
+//     1 -  29  window_setup and restart
+//    30 -  49  intro
+//    50 -  99  title screen                       (88-99 free)
+//   100 - 157  difficulty and music menus         (110-119, 128-157 free)
+//   158 - 259  loading
+//   260 - 329  play loop
+//   330 - 379  firing, hits and power-ups
+//   380 - 429  quit prompt, hidden codes and the quit prompt's restart path
+//   430 - 499  game over and name entry
+//   500 - 569  high-score file and screen, and its restart path
+//   570 - 599  free
+//   600 - 699  boss fight: set-up and loop
+//   700 - 759  boss fight: hits, result screens and end
+//   760 -      free
+//
+// Every number is claimed with KX_LINE (one step) or KX_LINES (a run of steps, every number
+// listed); a number claimed twice does not compile.
 #pragma once
 
 namespace kx::line {
 
+// Each claimed number specializes this template once; a second claim is a redefinition.
+template <unsigned N>
+struct Claimed;
+
+#define KX_LINE_CLAIM(n) \
+  template <>            \
+  struct Claimed<n> {};
+#define KX_LINE(name, n) \
+  inline constexpr unsigned name = n; \
+  KX_LINE_CLAIM(n)
+
+// A run of up to 12 steps: `name` is the first number, every number of the run is claimed.
+#define KX_LINE_EACH_1(a) KX_LINE_CLAIM(a)
+#define KX_LINE_EACH_2(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_1(__VA_ARGS__)
+#define KX_LINE_EACH_3(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_2(__VA_ARGS__)
+#define KX_LINE_EACH_4(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_3(__VA_ARGS__)
+#define KX_LINE_EACH_5(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_4(__VA_ARGS__)
+#define KX_LINE_EACH_6(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_5(__VA_ARGS__)
+#define KX_LINE_EACH_7(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_6(__VA_ARGS__)
+#define KX_LINE_EACH_8(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_7(__VA_ARGS__)
+#define KX_LINE_EACH_9(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_8(__VA_ARGS__)
+#define KX_LINE_EACH_10(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_9(__VA_ARGS__)
+#define KX_LINE_EACH_11(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_10(__VA_ARGS__)
+#define KX_LINE_EACH_12(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_11(__VA_ARGS__)
+#define KX_LINE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, NAME, ...) NAME
+#define KX_LINES(name, first, ...)                                                            \
+  inline constexpr unsigned name = first;                                                     \
+  KX_LINE_PICK(first, ##__VA_ARGS__, KX_LINE_EACH_12, KX_LINE_EACH_11, KX_LINE_EACH_10,       \
+               KX_LINE_EACH_9, KX_LINE_EACH_8, KX_LINE_EACH_7, KX_LINE_EACH_6, KX_LINE_EACH_5, \
+               KX_LINE_EACH_4, KX_LINE_EACH_3, KX_LINE_EACH_2, KX_LINE_EACH_1)                \
+  (first, ##__VA_ARGS__)
+
+
 // window_setup
-inline constexpr unsigned window_icon = 3;
-inline constexpr unsigned window_title = 4;
-inline constexpr unsigned full_screen = 5;
+KX_LINE(window_icon, 3)
+KX_LINE(window_title, 4)
+KX_LINE(full_screen, 5)
 
 // restart
-inline constexpr unsigned seed = 8;
-inline constexpr unsigned enter_data = 9;
-inline constexpr unsigned new_screen = 10;
-inline constexpr unsigned load_icon = 11;
-inline constexpr unsigned set_icon = 12;
-inline constexpr unsigned hide_pointer = 13;
-inline constexpr unsigned free_icon = 14;
-inline constexpr unsigned first_frame = 15;
-inline constexpr unsigned print_mode = 16;
-inline constexpr unsigned cursor = 17;
-inline constexpr unsigned second_frame = 18;
-inline constexpr unsigned leave_data = 19;
-inline constexpr unsigned enter_save = 20;
-inline constexpr unsigned open_config = 21;
-inline constexpr unsigned config_at_end = 22;
-inline constexpr unsigned read_config = 23;
-inline constexpr unsigned close_config = 24;
-inline constexpr unsigned leave_save = 25;
-inline constexpr unsigned back_to_data = 26;
-inline constexpr unsigned choose_screen = 27;
+KX_LINE(seed, 8)
+KX_LINE(enter_data, 9)
+KX_LINE(new_screen, 10)
+KX_LINE(load_icon, 11)
+KX_LINE(set_icon, 12)
+KX_LINE(hide_pointer, 13)
+KX_LINE(free_icon, 14)
+KX_LINE(first_frame, 15)
+KX_LINE(print_mode, 16)
+KX_LINE(cursor, 17)
+KX_LINE(second_frame, 18)
+KX_LINE(leave_data, 19)
+KX_LINE(enter_save, 20)
+KX_LINE(open_config, 21)
+KX_LINE(config_at_end, 22)
+KX_LINE(read_config, 23)
+KX_LINE(close_config, 24)
+KX_LINE(leave_save, 25)
+KX_LINE(back_to_data, 26)
+KX_LINE(choose_screen, 27)
 
 // intro: the notice phase
-inline constexpr unsigned notice_count_start = 30;
-inline constexpr unsigned notice_pace = 31;
-inline constexpr unsigned notice_limit = 32;
-inline constexpr unsigned notice_key = 33;
-inline constexpr unsigned notice_key_test = 34;
-inline constexpr unsigned notice_esc_test = 35;
-inline constexpr unsigned notice_prompt_flag = 36;
-inline constexpr unsigned notice_after_prompt = 37;
-inline constexpr unsigned notice_cursor = 38;
-inline constexpr unsigned notice_colour = 39;
-inline constexpr unsigned notice_print = 40;
-inline constexpr unsigned notice_frame = 41;
-inline constexpr unsigned notice_count = 42;
+KX_LINE(notice_count_start, 30)
+KX_LINE(notice_pace, 31)
+KX_LINE(notice_limit, 32)
+KX_LINE(notice_key, 33)
+KX_LINE(notice_key_test, 34)
+KX_LINE(notice_esc_test, 35)
+KX_LINE(notice_prompt_flag, 36)
+KX_LINE(notice_after_prompt, 37)
+KX_LINE(notice_cursor, 38)
+KX_LINE(notice_colour, 39)
+KX_LINE(notice_print, 40)
+KX_LINE(notice_frame, 41)
+KX_LINE(notice_count, 42)
 // intro: the scroll-up
-inline constexpr unsigned scroll_start = 44;
-inline constexpr unsigned scroll_limit = 45;
-inline constexpr unsigned scroll_print = 46;
-inline constexpr unsigned scroll_pace = 47;
-inline constexpr unsigned scroll_clear = 48;
-inline constexpr unsigned scroll_move = 49;
+KX_LINE(scroll_start, 44)
+KX_LINE(scroll_limit, 45)
+KX_LINE(scroll_print, 46)
+KX_LINE(scroll_pace, 47)
+KX_LINE(scroll_clear, 48)
+KX_LINE(scroll_move, 49)
 
 // title screen: set-up
-inline constexpr unsigned title_clear_keys = 50;
-inline constexpr unsigned title_prompt_flag = 51;
-inline constexpr unsigned title_clear = 52;
-inline constexpr unsigned star_shade = 53;
-inline constexpr unsigned star_x = 54;
-inline constexpr unsigned star_y = 55;
-inline constexpr unsigned star_pixel = 56;
-inline constexpr unsigned title_sprite_init = 57;
-inline constexpr unsigned title_first_frame = 58;
-inline constexpr unsigned title_background_copy = 59;
-inline constexpr unsigned title_logo = 60;
-inline constexpr unsigned title_clean_page = 61;
-inline constexpr unsigned title_place_background = 62;
-inline constexpr unsigned title_place_logo = 63;
-inline constexpr unsigned title_background_x = 64;
+KX_LINE(title_clear_keys, 50)
+KX_LINE(title_prompt_flag, 51)
+KX_LINE(title_clear, 52)
+KX_LINE(star_shade, 53)
+KX_LINE(star_x, 54)
+KX_LINE(star_y, 55)
+KX_LINE(star_pixel, 56)
+KX_LINE(title_sprite_init, 57)
+KX_LINE(title_first_frame, 58)
+KX_LINE(title_background_copy, 59)
+KX_LINE(title_logo, 60)
+KX_LINE(title_clean_page, 61)
+KX_LINE(title_place_background, 62)
+KX_LINE(title_place_logo, 63)
+KX_LINE(title_background_x, 64)
 // title screen: music and loop
-inline constexpr unsigned title_music_open = 66;
-inline constexpr unsigned title_music_volume = 67;
-inline constexpr unsigned title_music_play = 68;
-inline constexpr unsigned title_music_loop = 69;
-inline constexpr unsigned title_loop_clear_keys = 70;
-inline constexpr unsigned title_limit = 71;
-inline constexpr unsigned title_scroll = 72;
-inline constexpr unsigned title_draw_left = 73;
-inline constexpr unsigned title_draw_right = 74;
-inline constexpr unsigned title_draw_logo = 75;
-inline constexpr unsigned title_text_page = 76;
-inline constexpr unsigned title_text = 77;
-inline constexpr unsigned title_key = 78;
-inline constexpr unsigned title_pace = 79;
-inline constexpr unsigned title_esc_test = 80;
-inline constexpr unsigned title_music_pause = 81;
-inline constexpr unsigned title_music_resume = 82;
-inline constexpr unsigned title_after_prompt = 83;
-inline constexpr unsigned title_enter_test = 84;
-inline constexpr unsigned title_music_stop = 85;
-inline constexpr unsigned title_music_close = 86;
-inline constexpr unsigned title_menu_page = 87;
+KX_LINE(title_music_open, 66)
+KX_LINE(title_music_volume, 67)
+KX_LINE(title_music_play, 68)
+KX_LINE(title_music_loop, 69)
+KX_LINE(title_loop_clear_keys, 70)
+KX_LINE(title_limit, 71)
+KX_LINE(title_scroll, 72)
+KX_LINE(title_draw_left, 73)
+KX_LINE(title_draw_right, 74)
+KX_LINE(title_draw_logo, 75)
+KX_LINE(title_text_page, 76)
+KX_LINE(title_text, 77)
+KX_LINE(title_key, 78)
+KX_LINE(title_pace, 79)
+KX_LINE(title_esc_test, 80)
+KX_LINE(title_music_pause, 81)
+KX_LINE(title_music_resume, 82)
+KX_LINE(title_after_prompt, 83)
+KX_LINE(title_enter_test, 84)
+KX_LINE(title_music_stop, 85)
+KX_LINE(title_music_close, 86)
+KX_LINE(title_menu_page, 87)
 
 // difficulty menu
-inline constexpr unsigned difficulty_clear = 100;
-inline constexpr unsigned difficulty_lines = 101;  // 101 to 104, one per line
-inline constexpr unsigned difficulty_frame = 105;
-inline constexpr unsigned difficulty_key = 106;
-inline constexpr unsigned difficulty_choice = 107;
-inline constexpr unsigned difficulty_back = 108;
-inline constexpr unsigned difficulty_clear_keys = 109;
+KX_LINE(difficulty_clear, 100)
+KX_LINES(difficulty_lines, 101, 102, 103, 104)  // one per line
+KX_LINE(difficulty_frame, 105)
+KX_LINE(difficulty_key, 106)
+KX_LINE(difficulty_choice, 107)
+KX_LINE(difficulty_back, 108)
+KX_LINE(difficulty_clear_keys, 109)
 
 // music menu
-inline constexpr unsigned music_clear = 120;
-inline constexpr unsigned music_lines = 121;  // 121 to 124, one per line
-inline constexpr unsigned music_frame = 125;
-inline constexpr unsigned music_key = 126;
-inline constexpr unsigned music_choice = 127;
+KX_LINE(music_clear, 120)
+KX_LINES(music_lines, 121, 122, 123, 124)  // one per line
+KX_LINE(music_frame, 125)
+KX_LINE(music_key, 126)
+KX_LINE(music_choice, 127)
 
 // loading
-inline constexpr unsigned loading_clear = 158;
-inline constexpr unsigned loading_colour = 159;
-inline constexpr unsigned loading_page = 160;
-inline constexpr unsigned loading_banner = 161;
-inline constexpr unsigned loading_frame = 162;
-inline constexpr unsigned loading_banner_y = 163;
-inline constexpr unsigned loading_music_test = 164;
-inline constexpr unsigned loading_music_alternative = 165;
-inline constexpr unsigned loading_music_chosen = 167;
-inline constexpr unsigned loading_effects = 169;     // 169 to 172, one per sound
-inline constexpr unsigned loading_damage = 173;
-inline constexpr unsigned loading_pictures = 174;    // 174 to 185: slots 2 to 13
-inline constexpr unsigned loading_places = 186;      // 186 to 195: slots 2, 4 to 12
-inline constexpr unsigned loading_scales = 196;      // 196 to 206: slots 2 to 12
-inline constexpr unsigned loading_shot_index = 207;
-inline constexpr unsigned loading_spawn_index = 221;
-inline constexpr unsigned loading_fire_delay = 223;
-inline constexpr unsigned loading_score = 224;
-inline constexpr unsigned loading_last_boss = 225;
-inline constexpr unsigned asteroid_reset_x = 227;
-inline constexpr unsigned asteroid_reset_y = 228;
-inline constexpr unsigned asteroid_reset_sprite = 229;
-inline constexpr unsigned shot_reset_x = 234;
-inline constexpr unsigned shot_reset_y = 235;
-inline constexpr unsigned loading_health = 241;
-inline constexpr unsigned loading_scroll_page = 243;
-inline constexpr unsigned loading_scroll_limit = 245;
-inline constexpr unsigned loading_scroll_print = 246;
-inline constexpr unsigned loading_scroll_frame = 247;
-inline constexpr unsigned loading_scroll_pace = 248;
-inline constexpr unsigned loading_scroll_count = 249;
-inline constexpr unsigned loading_scroll_clear = 250;
-inline constexpr unsigned loading_scroll_move = 251;
-inline constexpr unsigned loading_music_volume = 253;
-inline constexpr unsigned loading_music_play = 254;
-inline constexpr unsigned loading_music_loop = 255;
-inline constexpr unsigned loading_clear_keys = 256;
+KX_LINE(loading_clear, 158)
+KX_LINE(loading_colour, 159)
+KX_LINE(loading_page, 160)
+KX_LINE(loading_banner, 161)
+KX_LINE(loading_frame, 162)
+KX_LINE(loading_banner_y, 163)
+KX_LINE(loading_music_test, 164)
+KX_LINE(loading_music_alternative, 165)
+KX_LINE(loading_music_chosen, 167)
+KX_LINES(loading_effects, 169, 170, 171, 172)  // one per sound
+KX_LINE(loading_damage, 173)
+KX_LINES(loading_pictures, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185)  // slots 2 to 13
+KX_LINES(loading_places, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195)  // slots 2, 4 to 12
+KX_LINES(loading_scales, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205, 206)  // slots 2 to 12
+KX_LINE(loading_shot_index, 207)
+KX_LINE(loading_spawn_index, 221)
+KX_LINE(loading_fire_delay, 223)
+KX_LINE(loading_score, 224)
+KX_LINE(loading_last_boss, 225)
+KX_LINE(asteroid_reset_x, 227)
+KX_LINE(asteroid_reset_y, 228)
+KX_LINE(asteroid_reset_sprite, 229)
+KX_LINE(shot_reset_x, 234)
+KX_LINE(shot_reset_y, 235)
+KX_LINE(loading_health, 241)
+KX_LINE(loading_scroll_page, 243)
+KX_LINE(loading_scroll_limit, 245)
+KX_LINE(loading_scroll_print, 246)
+KX_LINE(loading_scroll_frame, 247)
+KX_LINE(loading_scroll_pace, 248)
+KX_LINE(loading_scroll_count, 249)
+KX_LINE(loading_scroll_clear, 250)
+KX_LINE(loading_scroll_move, 251)
+KX_LINE(loading_music_volume, 253)
+KX_LINE(loading_music_play, 254)
+KX_LINE(loading_music_loop, 255)
+KX_LINE(loading_clear_keys, 256)
 
 // the play loop's place, until the play loop is built
-inline constexpr unsigned play_standin_frame = 260;
-inline constexpr unsigned play_standin_wait = 261;
+KX_LINE(play_standin_frame, 260)
+KX_LINE(play_standin_wait, 261)
 
 // the quit prompt
-inline constexpr unsigned prompt_repaint_page = 380;
-inline constexpr unsigned prompt_repaint_clear = 381;
-inline constexpr unsigned prompt_repaint_left = 382;
-inline constexpr unsigned prompt_repaint_right = 383;
-inline constexpr unsigned prompt_page = 384;
-inline constexpr unsigned prompt_auto_display = 385;
-inline constexpr unsigned prompt_cursor = 386;
-inline constexpr unsigned prompt_clear_keys = 387;
-inline constexpr unsigned prompt_print_mode = 388;
-inline constexpr unsigned prompt_colour = 389;
-inline constexpr unsigned prompt_text = 390;
-inline constexpr unsigned prompt_input = 391;
-inline constexpr unsigned prompt_page_back = 392;
-inline constexpr unsigned code_test = 393;
-inline constexpr unsigned code_page = 394;
-inline constexpr unsigned code_cursor = 395;
-inline constexpr unsigned code_print_mode = 396;
-inline constexpr unsigned code_colour = 397;
-inline constexpr unsigned code_text = 398;
-inline constexpr unsigned code_input = 399;
-inline constexpr unsigned code_page_back = 400;
-inline constexpr unsigned code_sweep = 401;
-inline constexpr unsigned code_music_test = 402;
-inline constexpr unsigned code_music_paused = 403;
-inline constexpr unsigned code_music_stop = 404;
-inline constexpr unsigned code_music_close = 405;
-inline constexpr unsigned code_music_open = 406;
-inline constexpr unsigned code_music_start = 407;  // 407 to 409: volume, play, loop
-inline constexpr unsigned code_laser_test = 410;
-inline constexpr unsigned code_laser_free = 411;
-inline constexpr unsigned code_laser_load = 412;
-inline constexpr unsigned code_boss = 413;
-inline constexpr unsigned prompt_frame = 414;
-inline constexpr unsigned prompt_answer_test = 415;
-inline constexpr unsigned prompt_restart_test = 416;
-inline constexpr unsigned prompt_end = 417;
+KX_LINE(prompt_repaint_page, 380)
+KX_LINE(prompt_repaint_clear, 381)
+KX_LINE(prompt_repaint_left, 382)
+KX_LINE(prompt_repaint_right, 383)
+KX_LINE(prompt_page, 384)
+KX_LINE(prompt_auto_display, 385)
+KX_LINE(prompt_cursor, 386)
+KX_LINE(prompt_clear_keys, 387)
+KX_LINE(prompt_print_mode, 388)
+KX_LINE(prompt_colour, 389)
+KX_LINE(prompt_text, 390)
+KX_LINE(prompt_input, 391)
+KX_LINE(prompt_page_back, 392)
+KX_LINE(code_test, 393)
+KX_LINE(code_page, 394)
+KX_LINE(code_cursor, 395)
+KX_LINE(code_print_mode, 396)
+KX_LINE(code_colour, 397)
+KX_LINE(code_text, 398)
+KX_LINE(code_input, 399)
+KX_LINE(code_page_back, 400)
+KX_LINE(code_sweep, 401)
+KX_LINE(code_music_test, 402)
+KX_LINE(code_music_paused, 403)
+KX_LINE(code_music_stop, 404)
+KX_LINE(code_music_close, 405)
+KX_LINE(code_music_open, 406)
+KX_LINES(code_music_start, 407, 408, 409)  // volume, play, loop
+KX_LINE(code_laser_test, 410)
+KX_LINE(code_laser_free, 411)
+KX_LINE(code_laser_load, 412)
+KX_LINE(code_boss, 413)
+KX_LINE(prompt_frame, 414)
+KX_LINE(prompt_answer_test, 415)
+KX_LINE(prompt_restart_test, 416)
+KX_LINE(prompt_end, 417)
 
 // the restart path of the quit prompt
-inline constexpr unsigned quit_clear = 420;
-inline constexpr unsigned quit_skip_flag = 421;
-inline constexpr unsigned quit_to_root = 422;
+KX_LINE(quit_clear, 420)
+KX_LINE(quit_skip_flag, 421)
+KX_LINE(quit_to_root, 422)
 
 // the restart path of the high-score screen
-inline constexpr unsigned scores_to_root = 560;
-inline constexpr unsigned scores_pages = 561;
-inline constexpr unsigned scores_clear = 562;
-inline constexpr unsigned scores_skip_flag = 563;
+KX_LINE(scores_to_root, 560)
+KX_LINE(scores_pages, 561)
+KX_LINE(scores_clear, 562)
+KX_LINE(scores_skip_flag, 563)
+
+#undef KX_LINES
+#undef KX_LINE_EACH_1
+#undef KX_LINE_EACH_2
+#undef KX_LINE_EACH_3
+#undef KX_LINE_EACH_4
+#undef KX_LINE_EACH_5
+#undef KX_LINE_EACH_6
+#undef KX_LINE_EACH_7
+#undef KX_LINE_EACH_8
+#undef KX_LINE_EACH_9
+#undef KX_LINE_EACH_10
+#undef KX_LINE_EACH_11
+#undef KX_LINE_EACH_12
+#undef KX_LINE_PICK
+#undef KX_LINE
+#undef KX_LINE_CLAIM
 
 }  // namespace kx::line
