@@ -1,21 +1,30 @@
 #include "tools/copy_program.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 namespace kx {
 namespace {
 
-// The temporary file being written, for the signal handler; empty when there is none.
-char g_temporary[4096];
+// The temporary file being written, for the signal handler: its name inside the folder
+// g_folder_fd names; an empty name when there is none.
+int g_folder_fd = -1;
+char g_temporary[NAME_MAX + 1];
+
+// Temporary files are named ".<file>.XCOPY-<pid>-<n>", so a later copy can tell its own
+// leftovers from anything else and whether the process that wrote one is still there.
+constexpr char kTemporaryMark[] = ".XCOPY-";
 
 struct Options {
   bool replace = false;
@@ -91,20 +100,62 @@ bool copy_contents(int from, int to) {
   }
 }
 
-// Creates a new temporary file beside the target, with the source's permissions less the
+// The pid in a name of our temporary files, or 0 when the name is not one of them.
+pid_t writer_of(const char* name) {
+  if (name[0] != '.') return 0;
+  const char* mark = std::strstr(name + 1, kTemporaryMark);
+  if (mark == nullptr || mark == name + 1) return 0;
+  for (const char* next; (next = std::strstr(mark + 1, kTemporaryMark)) != nullptr;) mark = next;
+  const char* p = mark + sizeof kTemporaryMark - 1;
+  const char* pid_end = p;
+  while (std::isdigit(static_cast<unsigned char>(*pid_end))) ++pid_end;
+  if (pid_end == p || pid_end - p > 9 || *pid_end != '-') return 0;
+  const char* n = pid_end + 1;
+  const char* n_end = n;
+  while (std::isdigit(static_cast<unsigned char>(*n_end))) ++n_end;
+  if (n_end == n || *n_end != '\0') return 0;
+  return static_cast<pid_t>(std::strtol(p, nullptr, 10));
+}
+
+// Removes the temporary files that copies into this folder left when they were killed:
+// only regular files of our naming whose writer is gone.
+void remove_leftovers(int folder_fd) {
+  const int fd = ::dup(folder_fd);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t writer = writer_of(entry->d_name);
+    if (writer <= 0 || writer == ::getpid()) continue;
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (::fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    ::unlinkat(folder_fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Creates a new temporary file in the folder, with the source's permissions less the
 // umask, as a new copy gets them. Its name is left in g_temporary.
-int create_temporary(const std::string& folder, const std::string& name, mode_t source_mode) {
+int create_temporary(int folder_fd, const std::string& name, mode_t source_mode) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".XCOPY-%d-%u", static_cast<int>(::getpid()), counter++);
-    const std::string path = folder + "." + name + suffix;
-    if (path.size() >= sizeof g_temporary) {
+    std::snprintf(suffix, sizeof suffix, "%s%d-%u", kTemporaryMark, static_cast<int>(::getpid()),
+                  counter++);
+    const std::string temporary = "." + name + suffix;
+    if (temporary.size() >= sizeof g_temporary) {
       errno = ENAMETOOLONG;
       return -1;
     }
-    std::memcpy(g_temporary, path.c_str(), path.size() + 1);
-    const int fd = ::open(g_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, source_mode & 0777);
+    std::memcpy(g_temporary, temporary.c_str(), temporary.size() + 1);
+    g_folder_fd = folder_fd;
+    const int fd = ::openat(folder_fd, g_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            source_mode & 0777);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) g_temporary[0] = '\0';
       return fd;
@@ -114,44 +165,48 @@ int create_temporary(const std::string& folder, const std::string& name, mode_t 
   return -1;
 }
 
-// Moves the finished temporary file to `target`; without `replace` an existing target
+void forget_temporary() { g_temporary[0] = '\0'; }
+
+// Moves the finished temporary file onto `name`; without `replace` an existing file
 // stays. Returns 0 or errno.
-int move_into_place(const std::string& temporary, const std::string& target, bool replace) {
-  if (replace) return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
+int move_into_place(int folder_fd, const char* temporary, const std::string& name, bool replace) {
+  if (replace) return ::renameat(folder_fd, temporary, folder_fd, name.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(folder_fd, temporary, folder_fd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
   // A file system without no-replace renames: check, then rename.
   struct stat st;
-  if (::lstat(target.c_str(), &st) == 0) return EEXIST;
-  return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(folder_fd, temporary, folder_fd, name.c_str()) == 0 ? 0 : errno;
 }
-
-void sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // the file is in place either way; this only makes the rename durable
-  ::close(fd);
-}
-
-void forget_temporary() { g_temporary[0] = '\0'; }
 
 extern "C" void on_signal(int sig) {
-  if (g_temporary[0] != '\0') ::unlink(g_temporary);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  if (g_temporary[0] != '\0') ::unlinkat(g_folder_fd, g_temporary, 0);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
+
+// Closes the descriptors of one copy whichever way it ends.
+struct Descriptors {
+  int source = -1;
+  int folder = -1;
+  int temporary = -1;
+  ~Descriptors() {
+    for (int fd : {temporary, source, folder})
+      if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
 void remove_temporary_copy_on_signals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, on_signal);
 }
 
 int run_copy_program(const std::vector<std::string>& args, std::ostream& err) {
   const std::optional<Options> parsed = parse(args, err);
   if (!parsed) return kCopyBadCommandLine;
   const Options& o = *parsed;
+  Descriptors fds;
 
   struct stat source_st;
   if (::stat(o.source.c_str(), &source_st) != 0 || !S_ISREG(source_st.st_mode)) {
@@ -161,20 +216,20 @@ int run_copy_program(const std::vector<std::string>& args, std::ostream& err) {
   // /A: a regular file always counts as having its archive attribute set, so it has no
   // further effect here.
 
-  struct stat folder_st;
-  if (o.destination.empty() || ::stat(o.destination.c_str(), &folder_st) != 0 ||
-      !S_ISDIR(folder_st.st_mode)) {
+  // Everything in the destination is reached through the folder itself, so the
+  // temporary file's longer name never makes a path the system cannot take.
+  if (!o.destination.empty())
+    fds.folder = ::open(o.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fds.folder < 0) {
     err << "XCOPY: Invalid path - " << o.destination << "\n";
     return kCopyBadCommandLine;
   }
 
   const std::string name = o.source.substr(o.source.find_last_of('/') + 1);
-  std::string folder = o.destination;
-  if (folder.back() != '/') folder += '/';
-  const std::string target = folder + name;
+  const std::string target = o.destination + (o.destination.back() == '/' ? "" : "/") + name;
 
   struct stat target_st;
-  const bool target_exists = ::lstat(target.c_str(), &target_st) == 0;
+  const bool target_exists = ::fstatat(fds.folder, name.c_str(), &target_st, AT_SYMLINK_NOFOLLOW) == 0;
   if (target_exists && S_ISDIR(target_st.st_mode)) {
     err << "XCOPY: Cannot replace a folder - " << target << "\n";
     return kCopyWriteFailed;
@@ -184,30 +239,35 @@ int run_copy_program(const std::vector<std::string>& args, std::ostream& err) {
     return kCopyNotReplaced;
   }
 
-  const int from = ::open(o.source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) {
+  fds.source = ::open(o.source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fds.source < 0 || ::fstat(fds.source, &source_st) != 0) {
     err << "XCOPY: Cannot read " << o.source << ": " << error_text() << "\n";
     return kCopyWriteFailed;
   }
+  // The source reached through a link to the destination (or the destination through a
+  // link to the source) is already in place.
+  struct stat same_st;
+  if (target_exists && ::fstatat(fds.folder, name.c_str(), &same_st, 0) == 0 &&
+      same_st.st_dev == source_st.st_dev && same_st.st_ino == source_st.st_ino)
+    return kCopyDone;
 
-  const int to = create_temporary(folder, name, source_st.st_mode);
-  if (to < 0) {
-    const std::string why = error_text();
-    ::close(from);
-    err << "XCOPY: Cannot write in " << o.destination << ": " << why << "\n";
+  remove_leftovers(fds.folder);
+  fds.temporary = create_temporary(fds.folder, name, source_st.st_mode);
+  if (fds.temporary < 0) {
+    err << "XCOPY: Cannot write in " << o.destination << ": " << error_text() << "\n";
     return kCopyWriteFailed;
   }
-  const std::string temporary = g_temporary;
 
-  bool ok = copy_contents(from, to);
+  bool ok = copy_contents(fds.source, fds.temporary);
   std::string why = ok ? "" : error_text();
-  ::close(from);
-  if (ok && ::fsync(to) != 0) ok = false, why = error_text();
-  if (::close(to) != 0 && ok) ok = false, why = error_text();
+  if (ok && ::fsync(fds.temporary) != 0) ok = false, why = error_text();
+  const int closed = ::close(fds.temporary);
+  fds.temporary = -1;
+  if (closed != 0 && ok) ok = false, why = error_text();
   int moved = 0;
-  if (ok) moved = move_into_place(temporary, target, o.replace);
+  if (ok) moved = move_into_place(fds.folder, g_temporary, name, o.replace);
   if (!ok || moved != 0) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(fds.folder, g_temporary, 0);
     forget_temporary();
     if (moved == EEXIST) {
       err << "XCOPY: Not replaced, /Y not given - " << target << "\n";
@@ -218,7 +278,7 @@ int run_copy_program(const std::vector<std::string>& args, std::ostream& err) {
     return kCopyWriteFailed;
   }
   forget_temporary();
-  sync_folder(folder);
+  ::fsync(fds.folder);  // the file is in place either way; this only makes the rename durable
   return kCopyDone;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -80,6 +81,41 @@ void remove_tree(const std::string& path) {
   }
 }
 
+// The processes this one has started and that have not been reaped yet.
+std::vector<pid_t> children_of_this_process() {
+  std::vector<pid_t> children;
+  const pid_t me = ::getpid();
+  for (const std::string& n : list_folder("/proc")) {
+    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::optional<std::string> stat = read_file("/proc/" + n + "/stat");
+    if (!stat) continue;  // it ended meanwhile
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    std::istringstream rest(stat->substr(stat->rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == me) children.push_back(static_cast<pid_t>(std::stol(n)));
+  }
+  return children;
+}
+
+// Every file and folder below `path` with the bytes of each file ("/" for a folder).
+std::map<std::string, std::string> snapshot(const std::string& path) {
+  std::map<std::string, std::string> tree;
+  for (const std::string& n : list_folder(path)) {
+    const std::string p = path + "/" + n;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      tree[p] = "/";
+      tree.merge(snapshot(p));
+    } else {
+      tree[p] = read_file(p).value_or("<unreadable>");
+    }
+  }
+  return tree;
+}
+
 // An environment variable set for one test and put back afterwards.
 class ScopedEnv {
  public:
@@ -139,8 +175,11 @@ class ToolsTest : public ::testing::Test {
 
   void TearDown() override {
     if (!old_cwd_.empty()) (void)::chdir(old_cwd_.c_str());
-    // Copies started by a tool may still be writing their records.
+    // Copies started by a tool may still be writing their records, or not yet be reaped.
     wait_for_records(expected_starts_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!children_of_this_process().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     remove_tree(root_);
   }
 
@@ -175,6 +214,31 @@ class ToolsTest : public ::testing::Test {
     expected_starts_ = 0;
     return wait_for_records(count);
   }
+
+  // A copy the tool started is still this process's child (a zombie at least, until it
+  // is reaped) or has ended, and then after writing its record: with neither, none was.
+  void expect_no_copy_started() {
+    EXPECT_EQ(children_of_this_process(), std::vector<pid_t>{});
+    EXPECT_EQ(wait_for_records(0), std::vector<std::vector<std::string>>{});
+  }
+
+  // Lays out a game folder with SAVE and tools at `game` and a data folder at `data`,
+  // each holding two files of known bytes; the paths may differ from the usual ones.
+  void lay_out(const std::string& game, const std::string& data) {
+    game_ = game;
+    save_ = game + "/SAVE";
+    tools_ = game + "/tools";
+    data_ = data;
+    backup_ = data + "/KXSBD";
+    for (const std::string& p : {game_, save_, tools_, data_, backup_}) make_folder_at(p);
+    data_env_.reset();
+    data_env_.emplace("XDG_DATA_HOME", data_);
+    for (const char* n : {"CONFIG.CFG", "HS.DAT"}) {
+      write_file(save_ + "/" + n, std::string("in SAVE: ") + n);
+      write_file(backup_ + "/" + n, std::string("backed up: ") + n);
+    }
+  }
+
 
   std::string root_, game_, save_, tools_, home_, data_, backup_, bin_, log_, old_cwd_;
   size_t expected_starts_ = 0;
@@ -351,20 +415,21 @@ TEST_F(ToolsTest, RestoreStartsBothCopiesFromTheBackupFolderIntoSave) {
   EXPECT_EQ(copies_started(2), expected);
 }
 
-TEST_F(ToolsTest, ADestinationFileIsDeletedOnlyWhenTheSourceHoldsOne) {
+// The copies replace the destination's files whole; until then, and when a source is
+// missing, the old files stay.
+TEST_F(ToolsTest, TheDestinationKeepsItsFilesForTheCopiesToReplace) {
   struct Case {
     const char* name;
     bool backup;  // kxbackup, else kxrestore
     std::vector<std::string> in_source;
-    std::vector<std::string> kept_in_destination;
   };
   const std::vector<Case> cases = {
-      {"backup, both", true, {"CONFIG.CFG", "HS.DAT"}, {}},
-      {"backup, no HS.DAT", true, {"CONFIG.CFG"}, {"HS.DAT"}},
-      {"backup, nothing", true, {}, {"CONFIG.CFG", "HS.DAT"}},
-      {"restore, both", false, {"CONFIG.CFG", "HS.DAT"}, {}},
-      {"restore, no CONFIG.CFG", false, {"HS.DAT"}, {"CONFIG.CFG"}},
-      {"restore, nothing", false, {}, {"CONFIG.CFG", "HS.DAT"}},
+      {"backup, both", true, {"CONFIG.CFG", "HS.DAT"}},
+      {"backup, no HS.DAT", true, {"CONFIG.CFG"}},
+      {"backup, nothing", true, {}},
+      {"restore, both", false, {"CONFIG.CFG", "HS.DAT"}},
+      {"restore, no CONFIG.CFG", false, {"HS.DAT"}},
+      {"restore, nothing", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,10 +444,10 @@ TEST_F(ToolsTest, ADestinationFileIsDeletedOnlyWhenTheSourceHoldsOne) {
     HeadlessBackend b;
     EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
     EXPECT_TRUE(b.reports.empty());
-    // The stand-in copies nothing, so what is left is what the tool did not delete.
-    EXPECT_EQ(list_folder(destination), c.kept_in_destination);
-    for (const std::string& n : c.kept_in_destination)
-      EXPECT_EQ(read_file(destination + "/" + n), "old " + n);
+    // The stand-in copies nothing, so what is left is what the tool itself left.
+    EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"CONFIG.CFG", "HS.DAT"}));
+    for (const char* n : {"CONFIG.CFG", "HS.DAT"})
+      EXPECT_EQ(read_file(destination + "/" + n), std::string("old ") + n);
     for (const std::string& n : c.in_source) EXPECT_EQ(read_file(source + "/" + n), "new " + n);
   }
   expected_starts_ = 2 * cases.size();
@@ -415,50 +480,21 @@ TEST_F(ToolsTest, BackupFolderUnderHomeWhenNoXdgDataHome) {
   EXPECT_EQ(starts[1], (std::vector<std::string>{"/Y", "/A", save_ + "\\HS.DAT", share + "/KXSBD"}));
 }
 
-TEST_F(ToolsTest, FailingStepsReportTheirOwnLines) {
-  struct Case {
-    const char* name;
-    bool backup;
-    std::function<void()> arrange;
-    std::vector<DialogAnswer> answers;
-    std::vector<std::pair<int, int>> reports;  // error number, line
-  };
-  const std::string save = save_, data = data_, backup = backup_;
-  const std::vector<Case> cases = {
-      {"backup without SAVE", true, [&] { remove_tree(save); }, {DialogAnswer::no}, {{76, 2}}},
-      {"restore without SAVE", false, [&] { remove_tree(save); }, {DialogAnswer::no}, {{76, 2}}},
-      // A fresh account: the data folder is made on the way, and the backup folder in it.
-      {"backup without the data folder", true, [&] { remove_tree(data); }, {}, {}},
-      {"restore without the data folder", false, [&] { remove_tree(data); }, {}, {}},
-      {"backup, a file named KXSBD", true, [&] { write_file(backup, "x"); },
-       {DialogAnswer::yes, DialogAnswer::no}, {{75, 5}, {76, 6}}},
-      {"restore, a file named KXSBD", false, [&] { write_file(backup, "x"); },
-       {DialogAnswer::yes, DialogAnswer::no}, {{75, 7}, {76, 8}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    remove_tree(root_ + "/game");
+// A fresh account: the data folder is made on the way, and the backup folder in it.
+TEST_F(ToolsTest, AFreshAccountGetsTheDataFolderAndTheBackupFolderInIt) {
+  for (const bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "backup" : "restore");
     remove_tree(data_);
-    for (const std::string& p : {game_, save_, tools_, data_}) make_folder_at(p);
-    c.arrange();
     HeadlessBackend b;
-    b.answers.assign(c.answers.begin(), c.answers.end());
-    EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
-    ASSERT_EQ(b.reports.size(), c.reports.size());
-    for (size_t i = 0; i < c.reports.size(); ++i) {
-      const auto [number, line] = c.reports[i];
-      EXPECT_EQ(b.reports[i].caption, "Unhandled Error #" + std::to_string(number));
-      EXPECT_EQ(b.reports[i].text.substr(0, b.reports[i].text.find('\n')),
-                "Line: " + std::to_string(line) + " (in main module)");
-    }
-    if (c.reports.empty()) {
-      struct stat st {};
-      EXPECT_TRUE(::stat(backup_.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-    }
+    EXPECT_EQ(run(b, backup ? backup_save_files : restore_save_files), 0);
+    EXPECT_TRUE(b.reports.empty());
+    struct stat st {};
+    EXPECT_TRUE(::stat(backup_.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   }
+  expected_starts_ = 4;
 }
 
-TEST_F(ToolsTest, ADestinationFileThatMayNotBeDeletedReportsFiftyFiveAndTheCopiesStillStart) {
+TEST_F(ToolsTest, ADestinationFileThatMayNotBeReplacedReportsFiftyFiveAndTheCopiesStillStart) {
   struct Case {
     const char* name;
     bool backup;
@@ -488,11 +524,105 @@ TEST_F(ToolsTest, ADestinationFileThatMayNotBeDeletedReportsFiftyFiveAndTheCopie
     EXPECT_EQ(b.reports[0].caption, "Unhandled Error #55");
     EXPECT_EQ(b.reports[0].text,
               "Line: " + std::to_string(c.line) + " (in main module)\nFile already open\nContinue?");
-    // Yes goes on: the next step still deletes HS.DAT.
-    EXPECT_EQ(list_folder(destination), std::vector<std::string>{"CONFIG.CFG"});
+    // Yes goes on; both old files stay for the copies to replace.
+    EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"CONFIG.CFG", "HS.DAT"}));
     EXPECT_EQ(read_file(locked), "old");
+    EXPECT_EQ(read_file(destination + "/HS.DAT"), "old");
   }
   EXPECT_EQ(copies_started(4).size(), 4u);
+}
+
+// A folder path that the command line cannot carry as it is stops both copy steps with
+// 64 "Bad file name"; nothing is deleted and no copy starts.
+TEST_F(ToolsTest, AFolderTheCommandCannotCarryIsRefusedAtBothCopySteps) {
+  struct Case {
+    const char* name;
+    bool backup;
+    const char* game;  // folder names below the test's root
+    const char* data;
+    std::vector<DialogAnswer> answers;
+  };
+  const std::vector<Case> cases = {
+      {"backup, quote in the game folder", true, "my \"game\"", "data", {DialogAnswer::yes, DialogAnswer::yes}},
+      {"backup, quote in the data folder", true, "game", "da\"ta", {DialogAnswer::yes, DialogAnswer::yes}},
+      {"backup, backslash in the game folder", true, "ga\\me", "data", {DialogAnswer::yes, DialogAnswer::yes}},
+      {"restore, quote in the game folder", false, "ga\"me", "data", {DialogAnswer::yes, DialogAnswer::yes}},
+      {"restore, quote in the data folder", false, "game", "\"data\"", {DialogAnswer::yes, DialogAnswer::yes}},
+      {"restore, backslash in the game folder", false, "ga\\me", "data", {DialogAnswer::yes, DialogAnswer::yes}},
+      {"restore, No at the first report", false, "ga\\me", "data", {DialogAnswer::no}},
+  };
+  const std::string root = root_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string case_root = root + "/" + c.name;
+    make_folder_at(case_root);
+    lay_out(case_root + "/" + c.game, case_root + "/" + c.data);
+    const auto before = snapshot(case_root);
+    HeadlessBackend b;
+    b.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
+    ASSERT_EQ(b.reports.size(), c.answers.size());
+    for (size_t i = 0; i < b.reports.size(); ++i) {
+      EXPECT_EQ(b.reports[i].caption, "Unhandled Error #64");
+      EXPECT_EQ(b.reports[i].text, "Line: " + std::to_string(9 + i) + " (in main module)\nBad file name\nContinue?");
+    }
+    expect_no_copy_started();
+    EXPECT_EQ(snapshot(case_root), before);
+  }
+}
+
+// Each failing step reports its own line. After Yes on a failed folder change the tool
+// ends: nothing is deleted or copied in the folder that is then current, nor anywhere else.
+TEST_F(ToolsTest, FailingStepsReportTheirLinesAndYesOnAFailedFolderChangeEndsTheTool) {
+  struct Case {
+    const char* name;
+    bool backup;
+    std::function<void()> arrange;
+    std::vector<std::pair<int, int>> reports;  // error number, line; each answered Yes
+  };
+  const std::string save = save_, data = data_, backup = backup_, game = game_, root = root_;
+  const std::vector<Case> cases = {
+      {"backup without SAVE", true, [&] { remove_tree(save); }, {{76, 2}}},
+      {"restore without SAVE", false, [&] { remove_tree(save); }, {{76, 2}}},
+      {"backup, the data folder unreachable", true,
+       [&] { ::setenv("XDG_DATA_HOME", (root + "/a file/data").c_str(), 1); }, {{76, 4}}},
+      {"restore, the data folder unreachable", false,
+       [&] { ::setenv("XDG_DATA_HOME", (root + "/a file/data").c_str(), 1); }, {{76, 6}}},
+      // The layer reads a backslash as a separator too, so this folder is not found.
+      {"restore, a backslash in the data folder", false, [&] {
+         make_folder_at(root + "/da\\ta");
+         ::setenv("XDG_DATA_HOME", (root + "/da\\ta").c_str(), 1);
+       }, {{76, 6}}},
+      {"backup, a file named KXSBD", true, [&] { remove_tree(backup); write_file(backup, "x"); },
+       {{75, 5}, {76, 6}}},
+      {"restore, a file named KXSBD", false, [&] { remove_tree(backup); write_file(backup, "x"); },
+       {{75, 7}, {76, 8}}},
+  };
+  write_file(root_ + "/a file", "not a folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(game_);
+    remove_tree(data_);
+    lay_out(game, data);
+    c.arrange();
+    // Save files of something else where the tool may end up.
+    for (const std::string& folder : {game_, data_})
+      for (const char* n : {"CONFIG.CFG", "HS.DAT"}) write_file(folder + "/" + n, std::string("other ") + n);
+    const auto before = snapshot(root_);
+    HeadlessBackend b;
+    b.answers.assign(c.reports.size(), DialogAnswer::yes);
+    EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
+    ASSERT_EQ(b.reports.size(), c.reports.size());
+    for (size_t i = 0; i < c.reports.size(); ++i) {
+      const auto [number, line] = c.reports[i];
+      EXPECT_EQ(b.reports[i].caption, "Unhandled Error #" + std::to_string(number));
+      EXPECT_EQ(b.reports[i].text.substr(0, b.reports[i].text.find('\n')),
+                "Line: " + std::to_string(line) + " (in main module)");
+    }
+    expect_no_copy_started();
+    EXPECT_EQ(snapshot(root_), before);
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+  }
 }
 
 // --- the copy program ----------------------------------------------------------------------
@@ -618,11 +748,118 @@ TEST_F(CopyProgramTest, FailuresLeaveTheDestinationAsItWas) {
   EXPECT_EQ(list_folder(to_), std::vector<std::string>{"HS.DAT"});
 }
 
-TEST_F(CopyProgramTest, CopyingAFileOntoItselfKeepsIt) {
-  write_file(from_ + "/HS.DAT", kEmptyTable);
-  EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", from_}), kCopyDone) << err_.str();
-  EXPECT_EQ(read_file(from_ + "/HS.DAT"), kEmptyTable);
-  EXPECT_EQ(list_folder(from_), std::vector<std::string>{"HS.DAT"});
+// A source that already is the destination's file stays as it is: same file, same bytes.
+TEST_F(CopyProgramTest, ASourceThatIsTheDestinationThroughLinksIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> arrange;  // makes the links, returns the destination folder
+  };
+  const std::string from = from_, to = to_, root = root_;
+  const std::vector<Case> cases = {
+      {"the folder itself", [&] { return from; }},
+      {"the folder itself, backslashes", [&] {
+         std::string f = from;
+         std::replace(f.begin() + 1, f.end(), '/', '\\');
+         return f;
+       }},
+      {"a symbolic link to the folder", [&] {
+         EXPECT_EQ(::symlink(from.c_str(), (root + "/KXSBD").c_str()), 0);
+         return root + "/KXSBD";
+       }},
+      {"a symbolic link to the file", [&] {
+         EXPECT_EQ(::symlink((from + "/HS.DAT").c_str(), (to + "/HS.DAT").c_str()), 0);
+         return to;
+       }},
+      {"a hard link to the file", [&] {
+         EXPECT_EQ(::link((from + "/HS.DAT").c_str(), (to + "/HS.DAT").c_str()), 0);
+         return to;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(to_);
+    ::unlink((root_ + "/KXSBD").c_str());
+    make_folder_at(to_);
+    write_file(from_ + "/HS.DAT", kEmptyTable);
+    struct stat before;
+    ASSERT_EQ(::stat((from_ + "/HS.DAT").c_str(), &before), 0);
+    const std::string destination = c.arrange();
+    const auto tree_before = snapshot(root_);
+    EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", destination}), kCopyDone) << err_.str();
+    struct stat after;
+    ASSERT_EQ(::stat((from_ + "/HS.DAT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(snapshot(root_), tree_before);
+    EXPECT_EQ(read_file(from_ + "/HS.DAT"), kEmptyTable);
+  }
+}
+
+// A pid no process has: a child that has ended and been reaped.
+pid_t pid_of_an_ended_process() {
+  pid_t pid = 0;
+  char arg0[] = "true";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  return pid;
+}
+
+// What killed copies left in the destination folder goes with the next copy into it: only
+// regular files named as the copy program names its temporary files, whose writer is gone.
+TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
+  const std::string gone = std::to_string(pid_of_an_ended_process());
+  struct Case {
+    std::string name;
+    bool folder;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".HS.DAT.XCOPY-" + gone + "-0", false, true},
+      {".CONFIG.CFG.XCOPY-" + gone + "-12", false, true},
+      {".a.XCOPY-b.XCOPY-" + gone + "-3", false, true},
+      {".HS.DAT.XCOPY-1-0", false, false},  // pid 1 is always there
+      {".HS.DAT.XCOPY-" + std::to_string(::getpid()) + "-0", false, false},
+      {"HS.DAT.XCOPY-" + gone + "-0", false, false},
+      {".HS.DAT.XCOPY-" + gone + "-", false, false},
+      {".HS.DAT.XCOPY-" + gone + "-0x", false, false},
+      {".HS.DAT.XCOPY--0", false, false},
+      {".XCOPY-" + gone + "-0", false, false},
+      {".HS.DAT.xcopy-" + gone + "-0", false, false},
+      {".HS.DAT.XCOPY-" + gone + "-1", true, false},
+  };
+  write_file(from_ + "/HS.DAT", "scores");
+  std::vector<std::string> left = {"HS.DAT"};
+  for (const Case& c : cases) {
+    if (c.folder) make_folder_at(to_ + "/" + c.name);
+    else write_file(to_ + "/" + c.name, "part of an old copy");
+    if (!c.removed) left.push_back(c.name);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", to_}), kCopyDone) << err_.str();
+  EXPECT_EQ(read_file(to_ + "/HS.DAT"), "scores");
+  EXPECT_EQ(list_folder(to_), left);
+}
+
+// The temporary file's name is longer than the file's; it is made inside the folder, so a
+// final path one byte under the system's limit still works.
+TEST_F(CopyProgramTest, ADestinationPathAtTheSystemsLimitWorks) {
+  const std::string name = "HS.DAT";
+  const size_t final_length = PATH_MAX - 1;
+  // Folders of at most 200 characters down to where "<folder>/HS.DAT" is that long.
+  std::string folder = to_;
+  for (size_t room; (room = final_length - (folder.size() + 1 + name.size())) > 0;) {
+    const size_t part = room - 1 <= 200 ? room - 1 : std::min<size_t>(200, room - 3);
+    folder += "/" + std::string(part, 'd');
+    make_folder_at(folder);
+  }
+  ASSERT_EQ(folder.size() + 1 + name.size(), final_length);
+  write_file(from_ + "/HS.DAT", "new scores");
+  write_file(folder + "/" + name, "old");
+  EXPECT_EQ(read_file(folder + "/" + name), "old");
+  EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", folder}), kCopyDone) << err_.str();
+  EXPECT_EQ(read_file(folder + "/" + name), "new scores");
+  EXPECT_EQ(list_folder(folder), std::vector<std::string>{name});
 }
 
 // The built program itself: exit codes and its messages on stderr.
