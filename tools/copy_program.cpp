@@ -117,6 +117,25 @@ pid_t writer_of(const char* name) {
   return static_cast<pid_t>(std::strtol(p, nullptr, 10));
 }
 
+// Whether the process has ended: no such process, or one that has ended and was not yet
+// reaped by its parent (a killed copy's parent is often gone, and the reaper may be slow).
+bool process_gone(pid_t pid) {
+  if (::kill(pid, 0) == 0 || errno != ESRCH) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* f = std::fopen(path, "re");
+    if (f == nullptr) return errno == ENOENT;
+    char stat[512];
+    const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+    std::fclose(f);
+    stat[n] = '\0';
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const char* close = std::strrchr(stat, ')');
+    return close != nullptr && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+  }
+  return true;
+}
+
 // Removes the temporary files that copies into this folder left when they were killed:
 // only regular files of our naming whose writer is gone.
 void remove_leftovers(int folder_fd) {
@@ -130,7 +149,7 @@ void remove_leftovers(int folder_fd) {
   while (const dirent* entry = ::readdir(dir)) {
     const pid_t writer = writer_of(entry->d_name);
     if (writer <= 0 || writer == ::getpid()) continue;
-    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (!process_gone(writer)) continue;
     struct stat st;
     if (::fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;

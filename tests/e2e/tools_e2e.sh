@@ -2,6 +2,7 @@
 # kxreset, kxbackup and kxrestore as installed, on the test display: the files they write,
 # the copies they start, their exit codes and the error window.
 source "$(dirname "$0")/lib/common.bash"
+source "$(dirname "$0")/lib/tools.bash"
 
 # A game folder with the tools installed and an empty SAVE (the path has blanks).
 GAME="$T/My Game"
@@ -25,13 +26,6 @@ wait_same() { # file expected
     sleep 0.1
   done
   fail "$1 does not hold the bytes of $2"
-}
-
-folder_is() { # folder names...
-  local want have
-  want=$(printf '%s\n' "${@:2}" | sort)
-  have=$(ls -A "$1" | sort)
-  [ "$have" = "$want" ] || fail "$1 holds [$have], not [$want]"
 }
 
 printf '0,0,0,"","","","","",""\r\n' >"$T/empty table"
@@ -87,7 +81,7 @@ NO_BACKUP="$T/no backup"
 mkdir -p "$NO_BACKUP"
 run_tool "$GAME" kxrestore "$NO_BACKUP"
 [ -d "$NO_BACKUP/KXSBD" ] || fail "kxrestore did not create KXSBD"
-sleep 1  # time for the copies, which find nothing to copy, to have ended
+wait_copies "$GAME"
 cmp "$GAME/SAVE/CONFIG.CFG" "$T/config 2" || fail "kxrestore without a backup changed CONFIG.CFG"
 cmp "$GAME/SAVE/HS.DAT" "$T/scores 2" || fail "kxrestore without a backup changed HS.DAT"
 folder_is "$GAME/SAVE" CONFIG.CFG HS.DAT

@@ -794,21 +794,28 @@ TEST_F(CopyProgramTest, ASourceThatIsTheDestinationThroughLinksIsLeftAsItIs) {
   }
 }
 
-// A pid no process has: a child that has ended and been reaped.
-pid_t pid_of_an_ended_process() {
+// The pid of a child that has ended: reaped (no process has that pid), or not yet (a
+// zombie, as a killed copy is until someone reaps it).
+pid_t pid_of_an_ended_child(bool reap) {
   pid_t pid = 0;
   char arg0[] = "true";
   char* argv[] = {arg0, nullptr};
   EXPECT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  if (reap) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return pid;
+  }
+  siginfo_t info{};
+  EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
   return pid;
 }
 
 // What killed copies left in the destination folder goes with the next copy into it: only
 // regular files named as the copy program names its temporary files, whose writer is gone.
 TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
-  const std::string gone = std::to_string(pid_of_an_ended_process());
+  const std::string gone = std::to_string(pid_of_an_ended_child(true));
+  const pid_t zombie = pid_of_an_ended_child(false);
   struct Case {
     std::string name;
     bool folder;
@@ -818,6 +825,7 @@ TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
       {".HS.DAT.XCOPY-" + gone + "-0", false, true},
       {".CONFIG.CFG.XCOPY-" + gone + "-12", false, true},
       {".a.XCOPY-b.XCOPY-" + gone + "-3", false, true},
+      {".HS.DAT.XCOPY-" + std::to_string(zombie) + "-0", false, true},
       {".HS.DAT.XCOPY-1-0", false, false},  // pid 1 is always there
       {".HS.DAT.XCOPY-" + std::to_string(::getpid()) + "-0", false, false},
       {"HS.DAT.XCOPY-" + gone + "-0", false, false},
@@ -839,6 +847,7 @@ TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
   EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", to_}), kCopyDone) << err_.str();
   EXPECT_EQ(read_file(to_ + "/HS.DAT"), "scores");
   EXPECT_EQ(list_folder(to_), left);
+  ::waitpid(zombie, nullptr, 0);
 }
 
 // The temporary file's name is longer than the file's; it is made inside the folder, so a
