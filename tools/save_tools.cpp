@@ -37,7 +37,8 @@ void enter_folder(unsigned line, const Text& path) {
 bool may_be_replaced(const Text& name) {
   struct stat folder_st;
   struct stat file_st;
-  if (::stat(".", &folder_st) != 0 || ::lstat(name.c_str(), &file_st) != 0) return false;
+  if (::lstat(name.c_str(), &file_st) != 0) return true;  // gone meanwhile: nothing to keep
+  if (::stat(".", &folder_st) != 0) return false;
   if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
   const uid_t me = ::geteuid();
   if ((folder_st.st_mode & S_ISVTX) != 0 && me != 0 && me != file_st.st_uid && me != folder_st.st_uid)
