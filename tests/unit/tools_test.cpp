@@ -513,21 +513,23 @@ TEST_F(ToolsTest, ADestinationFileThatMayNotBeReplacedReportsFiftyFiveAndTheCopi
       write_file(source + "/" + n, "new");
       write_file(destination + "/" + n, "old");
     }
-    const std::string locked = destination + "/CONFIG.CFG";
+    // Both, as a lock without root rights is on the folder and so holds both anyway.
     std::string why_not;
-    if (!testing::lock_file(locked, why_not)) GTEST_SKIP() << why_not;
+    for (const char* n : {"CONFIG.CFG", "HS.DAT"})
+      if (!testing::lock_file(destination + "/" + n, why_not)) GTEST_SKIP() << why_not;
     HeadlessBackend b;
-    b.answers = {DialogAnswer::yes};
+    b.answers = {DialogAnswer::yes, DialogAnswer::yes};
     EXPECT_EQ(run(b, c.backup ? backup_save_files : restore_save_files), 0);
-    testing::unlock_file(locked);
-    ASSERT_EQ(b.reports.size(), 1u);
-    EXPECT_EQ(b.reports[0].caption, "Unhandled Error #55");
-    EXPECT_EQ(b.reports[0].text,
-              "Line: " + std::to_string(c.line) + " (in main module)\nFile already open\nContinue?");
-    // Yes goes on; both old files stay for the copies to replace.
+    for (const char* n : {"HS.DAT", "CONFIG.CFG"}) testing::unlock_file(destination + "/" + n);
+    ASSERT_EQ(b.reports.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(b.reports[i].caption, "Unhandled Error #55");
+      EXPECT_EQ(b.reports[i].text,
+                "Line: " + std::to_string(c.line + i) + " (in main module)\nFile already open\nContinue?");
+    }
+    // Yes goes on; the old files stay.
     EXPECT_EQ(list_folder(destination), (std::vector<std::string>{"CONFIG.CFG", "HS.DAT"}));
-    EXPECT_EQ(read_file(locked), "old");
-    EXPECT_EQ(read_file(destination + "/HS.DAT"), "old");
+    for (const char* n : {"CONFIG.CFG", "HS.DAT"}) EXPECT_EQ(read_file(destination + "/" + n), "old");
   }
   EXPECT_EQ(copies_started(4).size(), 4u);
 }
