@@ -35,17 +35,25 @@ class TempDir {
 };
 
 // Interleaved sine samples; the right channel of a stereo tone is a fifth above the left,
-// so a swap of the channels shows.
-inline std::vector<int16_t> tone(int64_t frames, int channels, int rate, double freq = 440,
-                                 double amplitude = 16384) {
-  std::vector<int16_t> s(static_cast<size_t>(frames * channels));
+// so a swap of the channels shows. As fractions of full scale for an amplitude below 1.
+inline std::vector<double> fine_tone(int64_t frames, int channels, int rate, double freq = 440,
+                                     double amplitude = 0.5) {
+  std::vector<double> s(static_cast<size_t>(frames * channels));
   const double pi = std::acos(-1.0);
   for (int64_t i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c) {
       const double f = c == 0 ? freq : freq * 1.5;
-      s[static_cast<size_t>(i * channels + c)] =
-          static_cast<int16_t>(std::lround(amplitude * std::sin(2 * pi * f * static_cast<double>(i) / rate)));
+      s[static_cast<size_t>(i * channels + c)] = amplitude * std::sin(2 * pi * f * static_cast<double>(i) / rate);
     }
+  return s;
+}
+
+// The same tone as 16-bit samples.
+inline std::vector<int16_t> tone(int64_t frames, int channels, int rate, double freq = 440,
+                                 double amplitude = 16384) {
+  const std::vector<double> fine = fine_tone(frames, channels, rate, freq, amplitude);
+  std::vector<int16_t> s(fine.size());
+  for (size_t i = 0; i < fine.size(); ++i) s[i] = static_cast<int16_t>(std::lround(fine[i]));
   return s;
 }
 
@@ -133,20 +141,6 @@ inline std::vector<uint8_t> wav_bytes(const std::vector<double>& samples, int ch
     for (int i = 0; i < format.bits / 8; ++i) data.push_back(static_cast<uint8_t>(u >> (8 * i)));
   }
   return wav_file(data, channels, rate, format);
-}
-
-// Interleaved sine samples as fractions of full scale, at full precision; the channels
-// are as in tone().
-inline std::vector<double> fine_tone(int64_t frames, int channels, int rate, double freq = 440,
-                                     double amplitude = 0.5) {
-  std::vector<double> s(static_cast<size_t>(frames * channels));
-  const double pi = std::acos(-1.0);
-  for (int64_t i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) {
-      const double f = c == 0 ? freq : freq * 1.5;
-      s[static_cast<size_t>(i * channels + c)] = amplitude * std::sin(2 * pi * f * static_cast<double>(i) / rate);
-    }
-  return s;
 }
 
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {

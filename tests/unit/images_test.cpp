@@ -506,6 +506,31 @@ TEST_F(Screen, WindowOperationsReachTheBackend) {
 
 // --- load_image ----------------------------------------------------------------------------
 
+// A bottom-up BMP of w by h at `bpp` bits with its palette, every pixel byte zero, rows
+// padded to 4 bytes, and its own length in bytes 2 to 5.
+std::vector<uint8_t> bmp_file(uint32_t w, uint32_t h, int bpp, const std::vector<uint32_t>& palette) {
+  const uint32_t stride = (w * static_cast<uint32_t>(bpp) + 31) / 32 * 4;
+  const uint32_t offset = 54 + 4 * static_cast<uint32_t>(palette.size());
+  std::vector<uint8_t> b(offset + static_cast<size_t>(stride) * h, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  b[26] = 1;
+  b[28] = static_cast<uint8_t>(bpp);
+  put32(34, stride * h);
+  put32(46, static_cast<uint32_t>(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i) put32(54 + 4 * i, palette[i]);
+  return b;
+}
+
+
 class LoadImage : public Screen {
  protected:
   void SetUp() override {
@@ -538,20 +563,8 @@ class LoadImage : public Screen {
   // 24-bit bottom-up BMP, rows padded to 4 bytes; alpha is not stored.
   static std::vector<uint8_t> bmp(bool honest_length = true) {
     const int w = 3, h = 2, stride = 12;
-    std::vector<uint8_t> b(54 + stride * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, honest_length ? static_cast<uint32_t>(b.size()) : 12345u);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, stride * h);
+    std::vector<uint8_t> b = bmp_file(w, h, 24, {});
+    if (!honest_length) b[2] = static_cast<uint8_t>(b[2] + 1);
     const auto pic = picture();
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -739,7 +752,7 @@ TEST_F(LoadImage, SixteenBitPnmDecodesToItsOwnPixels) {
 }
 
 // Pictures made to a size: a 1-bit grey PNG and a 1-bit BMP of black pixels, and the
-// headers alone of a GIF and a PNM.
+// header alone of a GIF.
 std::vector<uint8_t> black_png(unsigned w, unsigned h) {
   std::vector<unsigned char> bits(static_cast<size_t>((w + 7) / 8) * h, 0);
   std::vector<unsigned char> out;
@@ -747,26 +760,7 @@ std::vector<uint8_t> black_png(unsigned w, unsigned h) {
   return out;
 }
 
-std::vector<uint8_t> black_bmp(uint32_t w, uint32_t h) {
-  const uint32_t stride = (w + 31) / 32 * 4;
-  std::vector<uint8_t> b(62 + static_cast<size_t>(stride) * h, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 62);  // two palette entries follow the header
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  b[26] = 1;
-  b[28] = 1;
-  put32(34, stride * h);
-  put32(46, 2);
-  put32(58, 0x00FFFFFFu);  // palette: black, white
-  return b;
-}
+std::vector<uint8_t> black_bmp(uint32_t w, uint32_t h) { return bmp_file(w, h, 1, {0, 0x00FFFFFFu}); }
 
 // Logical screen and one image of w by h, no colour table, and an empty LZW stream:
 // 25 bytes.
