@@ -1,7 +1,15 @@
-// The drawing hot path of the game: page copies and put_image, on the headless backend.
+// The drawing hot path of the game: page copies and put_image, on the headless backend;
+// and what load_image spends on a picture whose header claims too much.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
@@ -108,5 +116,44 @@ void BM_PrintString40(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintString40);
+
+// How far the resident set grows while `f` runs once, in a child process, in kilobytes.
+long rss_growth_kb(const std::function<void()>& f) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    f();
+    getrusage(RUSAGE_SELF, &after);
+    const long grown = after.ru_maxrss - before.ru_maxrss;
+    _exit(write(fds[1], &grown, sizeof grown) == sizeof grown ? 0 : 1);
+  }
+  close(fds[1]);
+  long grown = -1;
+  if (pid < 0 || read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return grown;
+}
+
+// A 25-byte GIF whose header claims 16386 by 2050 pixels.
+void BM_LoadImageGifHeaderBeyondTheCap(benchmark::State& state) {
+  GameScreen s;
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x02, 0x40, 0x02, 0x08, 0, 0, 0,
+                                    0x2C, 0, 0, 0, 0, 0x02, 0x40, 0x02, 0x08, 0, 2, 0};
+  char name[] = "/tmp/kx_bench_gif_XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0 || write(fd, gif.data(), gif.size()) != static_cast<ssize_t>(gif.size())) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(fd);
+  for (auto _ : state) benchmark::DoNotOptimize(load_image(name));
+  state.counters["rss_growth_kb"] = static_cast<double>(rss_growth_kb([&] { load_image(name); }));
+  std::remove(name);
+}
+BENCHMARK(BM_LoadImageGifHeaderBeyondTheCap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

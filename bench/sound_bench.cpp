@@ -1,10 +1,14 @@
-// Loading sounds: decoding speed, and the memory a loaded sound holds once it is in
-// OpenAL's buffer (OpenAL Soft's null output).
+// Loading sounds: decoding speed, the peak memory of decoding, and the memory a loaded
+// sound holds once it is in OpenAL's buffer (OpenAL Soft's null output).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/backends/desktop/openal_device.h"
@@ -13,7 +17,34 @@
 #include "platform/internal.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
+#include "tests/support/encoded_sounds.h"
 #include "tests/support/sound_fixtures.h"
+
+// Every C++ allocation of this program is counted, so that the peak of a decode shows.
+std::atomic<size_t> g_live_bytes{0};
+std::atomic<size_t> g_peak_bytes{0};
+
+void* counted_alloc(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  const size_t live = g_live_bytes += malloc_usable_size(p);
+  size_t peak = g_peak_bytes.load();
+  while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+void counted_free(void* p) {
+  if (!p) return;
+  g_live_bytes -= malloc_usable_size(p);
+  std::free(p);
+}
+
+void* operator new(size_t n) { return counted_alloc(n); }
+void* operator new[](size_t n) { return counted_alloc(n); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -39,6 +70,33 @@ void BM_DecodeWavMono48000Resampled(benchmark::State& state) { decode(state, 480
 BENCHMARK(BM_DecodeWavStereo44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWavStereo22050Resampled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWavMono48000Resampled)->Unit(benchmark::kMillisecond);
+
+// The highest C++ heap of decoding a minute of stereo music at 44100 Hz, above what was
+// held before, against the bytes of the samples it gives: 1 means no spare copy and no
+// spare capacity at any moment.
+void peak_of_decode(benchmark::State& state,
+                    const std::function<std::vector<uint8_t>(const std::vector<int16_t>&)>& encode) {
+  const std::vector<uint8_t> file = encode(tone(44100 * 60, 2, 44100));
+  double ratio = 0;
+  for (auto _ : state) {
+    detail::DecodedSound d;
+    const size_t before = g_live_bytes.load();
+    g_peak_bytes = before;
+    benchmark::DoNotOptimize(detail::decode_sound(file.data(), file.size(), d));
+    const double held = static_cast<double>(d.samples.size() * sizeof(int16_t));
+    ratio = static_cast<double>(g_peak_bytes.load() - before) / std::max(held, 1.0);
+  }
+  state.counters["peak_over_samples"] = ratio;
+}
+
+void BM_DecodePeakMemoryMp3(benchmark::State& state) {
+  peak_of_decode(state, [](const std::vector<int16_t>& s) { return mp3_bytes(s, 2, 44100); });
+}
+void BM_DecodePeakMemoryOgg(benchmark::State& state) {
+  peak_of_decode(state, [](const std::vector<int16_t>& s) { return ogg_bytes(s, 2, 44100); });
+}
+BENCHMARK(BM_DecodePeakMemoryMp3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePeakMemoryOgg)->Unit(benchmark::kMillisecond);
 
 size_t heap_in_use() {
   const struct mallinfo2 m = mallinfo2();

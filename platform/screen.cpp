@@ -32,8 +32,9 @@ using detail::Image;
 constexpr int kTextScreenWidth = 640;
 constexpr int kTextScreenHeight = 400;
 constexpr double kAutoPresentMs = 32;
-// Large enough for any picture the game uses.
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
+// 4096 by 4096: far beyond any picture the game uses, and small enough that a picture
+// header claiming more is refused before anything is decoded.
+constexpr int64_t kMaxPixels = int64_t{1} << 24;
 constexpr int64_t kMaxSide = int64_t{1} << 15;
 
 struct ScreenState {
@@ -218,6 +219,10 @@ void present_shown_page() {
 }
 
 bool auto_display_is_on() { return g.auto_on; }
+
+double next_auto_present_ms() {
+  return g.auto_on ? g.last_present_ms + kAutoPresentMs : std::numeric_limits<double>::infinity();
+}
 
 void set_auto_display(bool on) {
   g.auto_on = on;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -28,19 +30,59 @@ struct Raw {
   long rate = 0;
 };
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+// A decoder's own idea of how many samples are coming sizes the first allocation, so
+// that the samples are not copied as they grow; a claim beyond what a file of n bytes can
+// hold is not believed.
+void reserve_for(Raw& raw, size_t claimed_samples, size_t n) {
+  if (claimed_samples <= kMaxSamples && claimed_samples / 64 <= n) raw.samples.reserve(claimed_samples);
 }
 
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// The first `bytes` bytes at p as a little-endian number.
+uint32_t le32_from(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+uint32_t le32(const uint8_t* p) { return le32_from(p, 4); }
+
 // --- WAV -----------------------------------------------------------------------------
-// PCM only, 8 or 16 bits, mono or stereo. A data chunk cut short by the end of the file
-// gives the whole frames that are there, as the other decoders do with a cut stream.
+// Integer PCM of 8, 16, 24 or 32 bits and 32-bit float, mono or stereo, also behind the
+// extensible header. Wider samples are rounded to the nearest 16-bit step; floats take
+// 1.0 as full scale and are clipped. A data chunk cut short by the end of the file gives
+// the whole frames that are there, as the other decoders do with a cut stream.
+constexpr unsigned kWavPcm = 1;
+constexpr unsigned kWavFloat = 3;
+
+int16_t wav_u8(const uint8_t* p) { return static_cast<int16_t>((p[0] - 128) * 256); }
+int16_t wav_s16(const uint8_t* p) { return static_cast<int16_t>(le16(p)); }
+int16_t wav_s24(const uint8_t* p) {
+  const int32_t v = static_cast<int32_t>(le32_from(p, 3) << 8) >> 8;
+  return static_cast<int16_t>(std::min<int32_t>((v + 128) >> 8, INT16_MAX));
+}
+int16_t wav_s32(const uint8_t* p) {
+  const int64_t v = static_cast<int32_t>(le32(p));
+  return static_cast<int16_t>(std::min<int64_t>((v + 32768) >> 16, INT16_MAX));
+}
+int16_t wav_f32(const uint8_t* p) {
+  const uint32_t bits = le32(p);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  if (std::isnan(f)) return 0;
+  return static_cast<int16_t>(std::clamp(std::nearbyint(f * 32768.0f), -32768.0f, 32767.0f));
+}
+
+// One pass over the samples with the converter of their format.
+template <int16_t (*convert)(const uint8_t*)>
+void convert_wav(const uint8_t* pcm, size_t count, size_t width, int16_t* out) {
+  for (size_t i = 0; i < count; ++i) out[i] = convert(pcm + i * width);
+}
+
 bool decode_wav(const uint8_t* d, size_t n, Raw& raw) {
   if (n < 12 || std::memcmp(d, "RIFF", 4) != 0) return false;
   bool have_fmt = false;
   int channels = 0, bits = 0;
+  unsigned tag = 0;
   uint32_t rate = 0;
   const uint8_t* pcm = nullptr;
   size_t pcm_bytes = 0;
@@ -53,19 +95,19 @@ bool decode_wav(const uint8_t* d, size_t n, Raw& raw) {
     if (std::memcmp(id, "fmt ", 4) == 0 && !have_fmt) {
       if (size < 16 || size > avail) return false;
       const uint8_t* f = d + body;
-      unsigned tag = le16(f);
+      tag = le16(f);
       if (tag == 0xFFFE) {  // extensible: the real format is in the sub-format's GUID
         static const uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         if (size < 40 || std::memcmp(f + 26, kGuidTail, sizeof kGuidTail) != 0) return false;
         tag = le16(f + 24);
       }
-      if (tag != 1) return false;
       channels = le16(f + 2);
       rate = le32(f + 4);
       bits = le16(f + 14);
-      if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0)
-        return false;
+      const bool pcm_bits = tag == kWavPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+      const bool float_bits = tag == kWavFloat && bits == 32;
+      if (!(pcm_bits || float_bits) || (channels != 1 && channels != 2) || rate == 0) return false;
       have_fmt = true;
     } else if (std::memcmp(id, "data", 4) == 0 && !pcm) {
       pcm = d + body;
@@ -85,11 +127,12 @@ bool decode_wav(const uint8_t* d, size_t n, Raw& raw) {
   if (count == 0 || count > kMaxSamples) return false;
   raw.samples.resize(count);
   int16_t* out = raw.samples.data();
-  if (bits == 8) {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>((pcm[i] - 128) * 256);
-  } else {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(le16(pcm + 2 * i));
-  }
+  const size_t w = bytes_per_sample;
+  if (tag == kWavFloat) convert_wav<wav_f32>(pcm, count, w, out);
+  else if (bits == 8) convert_wav<wav_u8>(pcm, count, w, out);
+  else if (bits == 16) convert_wav<wav_s16>(pcm, count, w, out);
+  else if (bits == 24) convert_wav<wav_s24>(pcm, count, w, out);
+  else convert_wav<wav_s32>(pcm, count, w, out);
   raw.channels = channels;
   raw.rate = static_cast<long>(rate);
   return true;
@@ -140,18 +183,32 @@ bool ogg_comment_header_fits(const uint8_t* d, size_t n) {
   return false;
 }
 
+// stb_vorbis leaks what it has set up when a damaged header stops it, so it gets all its
+// memory from one buffer of ours; a setup that does not fit is tried again in a bigger one.
+constexpr int kVorbisFirstBuffer = 256 * 1024;
+constexpr int kVorbisLargestBuffer = 64 * 1024 * 1024;
+
+stb_vorbis* open_vorbis(const uint8_t* d, size_t n, std::vector<char>& memory) {
+  for (int size = kVorbisFirstBuffer; size <= kVorbisLargestBuffer; size *= 4) {
+    memory.assign(static_cast<size_t>(size), 0);
+    const stb_vorbis_alloc alloc{memory.data(), size};
+    int error = 0;
+    stb_vorbis* v = stb_vorbis_open_memory(d, static_cast<int>(n), &error, &alloc);
+    if (v || error != VORBIS_outofmem) return v;
+  }
+  return nullptr;
+}
+
 bool decode_ogg(const uint8_t* d, size_t n, Raw& raw) {
   if (n > static_cast<size_t>(INT_MAX) || !ogg_comment_header_fits(d, n)) return false;
-  int error = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(d, static_cast<int>(n), &error, nullptr);
+  std::vector<char> memory;
+  stb_vorbis* v = open_vorbis(d, n, memory);
   if (!v) return false;
   const stb_vorbis_info info = stb_vorbis_get_info(v);
   const int ch = info.channels;
   bool ok = (ch == 1 || ch == 2) && info.sample_rate > 0;
   if (ok) {
-    // The stream's own idea of its length is only a hint for the first allocation.
-    const size_t hint = static_cast<size_t>(stb_vorbis_stream_length_in_samples(v)) * ch;
-    if (hint <= kMaxSamples && hint <= n * 64) raw.samples.reserve(hint);
+    reserve_for(raw, static_cast<size_t>(stb_vorbis_stream_length_in_samples(v)) * ch, n);
     short buf[4096 * 2];
     for (;;) {
       const int got = stb_vorbis_get_samples_short_interleaved(v, ch, buf, 4096 * ch);
@@ -172,13 +229,13 @@ bool decode_ogg(const uint8_t* d, size_t n, Raw& raw) {
 }
 
 // --- MP3 -----------------------------------------------------------------------------
-// Fed from memory a piece at a time; the file must give at least one decoded frame.
-bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
+// A decoder that gives 16-bit samples at the stream's own rate and keeps quiet.
+mpg123_handle* new_mp3_decoder() {
   static std::once_flag init_once;
   std::call_once(init_once, [] { mpg123_init(); });
   int err = 0;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) return false;
+  if (!mh) return nullptr;
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
   mpg123_format_none(mh);
   const long* rates = nullptr;
@@ -186,6 +243,60 @@ bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
   mpg123_rates(&rates, &rate_count);
   for (size_t i = 0; i < rate_count; ++i)
     mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  return mh;
+}
+
+// The file's bytes as a seekable stream, which the length scan needs.
+struct MemoryStream {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+mpg123_ssize_t stream_read(void* handle, void* buf, size_t count) {
+  auto* s = static_cast<MemoryStream*>(handle);
+  const size_t k = std::min(count, s->size - s->pos);
+  std::memcpy(buf, s->data + s->pos, k);
+  s->pos += k;
+  return static_cast<mpg123_ssize_t>(k);
+}
+
+off_t stream_seek(void* handle, off_t offset, int whence) {
+  auto* s = static_cast<MemoryStream*>(handle);
+  off_t base;
+  if (whence == SEEK_SET)
+    base = 0;
+  else if (whence == SEEK_CUR)
+    base = static_cast<off_t>(s->pos);
+  else if (whence == SEEK_END)
+    base = static_cast<off_t>(s->size);
+  else
+    return -1;
+  if (offset < -base || offset > static_cast<off_t>(s->size) - base) return -1;
+  s->pos = static_cast<size_t>(base + offset);
+  return static_cast<off_t>(s->pos);
+}
+
+// Frames per channel, counted by a scan of every frame header; -1 when there is no count.
+// The scan runs on a decoder of its own: on the one that decodes, a count that disagrees
+// with the encoder's info tag (a cut file) would switch off the trimming of the encoder's
+// delay and padding.
+off_t mp3_length(const uint8_t* d, size_t n) {
+  mpg123_handle* mh = new_mp3_decoder();
+  if (!mh) return -1;
+  MemoryStream stream{d, n, 0};
+  off_t length = -1;
+  if (mpg123_replace_reader_handle(mh, stream_read, stream_seek, nullptr) == MPG123_OK &&
+      mpg123_open_handle(mh, &stream) == MPG123_OK && mpg123_scan(mh) == MPG123_OK)
+    length = mpg123_length(mh);
+  mpg123_delete(mh);
+  return length;
+}
+
+// Fed from memory a piece at a time; the file must give at least one decoded frame.
+bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
+  mpg123_handle* mh = new_mp3_decoder();
+  if (!mh) return false;
   bool ok = mpg123_open_feed(mh) == MPG123_OK;
   long rate = 0;
   int channels = 0;
@@ -210,6 +321,8 @@ bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
       if (channels == 0) {
         rate = fr;
         channels = fc;
+        const off_t length = mp3_length(d, n);
+        if (length > 0) reserve_for(raw, static_cast<size_t>(length) * static_cast<size_t>(fc), n);
       } else if (fr != rate || fc != channels) {
         break;  // a stream that changes its format midway: keep what came before
       }

@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/screen_internal.h"
 
 namespace kx {
 namespace {
@@ -43,9 +44,14 @@ void delay_seconds(double seconds) {
   const double until = b.monotonic_ms() + seconds * 1000.0;
   for (;;) {
     detail::enter();  // a closed window ends the program during the wait
-    const double left = until - b.monotonic_ms();
+    const double now = b.monotonic_ms();
+    const double left = until - now;
     if (left <= 0) break;
-    b.sleep_ms(std::min(left, 9.0));
+    // Wake for the next automatic frame too, so that it is presented when it is due.
+    double slice = std::min(left, 9.0);
+    const double to_frame = detail::next_auto_present_ms() - now;
+    if (to_frame > 0) slice = std::min(slice, to_frame);
+    b.sleep_ms(slice);
   }
 }
 

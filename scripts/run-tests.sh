@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, game scenarios and the real programs
-# under a private Xvfb, with OpenAL Soft on its null output.
+# under a private Xvfb, with OpenAL Soft on its null output. Then builds the unit and
+# game tests again with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer
+# in a second build folder and runs them there; any report fails. KX_SANITIZERS=0 skips
+# that second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${KX_SKIP_DEPS:-0}" != 1 ]; then bash scripts/install-deps.sh; fi
@@ -35,5 +38,19 @@ export DISPLAY="$DISPLAY_NUM"
 # No sound card here: OpenAL Soft plays into its null output unless a test says otherwise.
 export ALSOFT_DRIVERS=null
 
-cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+status=0
+(cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+
+if [ "${KX_SANITIZERS:-1}" != 0 ]; then
+  # A report ends the program with a failing exit code (-fno-sanitize-recover=all). The
+  # test programs already run while they are built (CTest lists their cases), so the
+  # options hold for the build as well.
+  export ASAN_OPTIONS=detect_leaks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  SAN_BUILD=${KX_SANITIZE_BUILD_DIR:-build-asan}
+  cmake -S . -B "$SAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKX_SANITIZE=address,undefined -DKX_BUILD_BENCH=OFF
+  cmake --build "$SAN_BUILD" -j"$(nproc)"
+  (cd "$SAN_BUILD" && ctest --output-on-failure -j"$(nproc)" -L 'unit|game' "$@") || status=$?
+fi
+exit $status

@@ -1,6 +1,7 @@
 // Screen, pages, images and presentation on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -505,6 +506,31 @@ TEST_F(Screen, WindowOperationsReachTheBackend) {
 
 // --- load_image ----------------------------------------------------------------------------
 
+// A bottom-up BMP of w by h at `bpp` bits with its palette, every pixel byte zero, rows
+// padded to 4 bytes, and its own length in bytes 2 to 5.
+std::vector<uint8_t> bmp_file(uint32_t w, uint32_t h, int bpp, const std::vector<uint32_t>& palette) {
+  const uint32_t stride = (w * static_cast<uint32_t>(bpp) + 31) / 32 * 4;
+  const uint32_t offset = 54 + 4 * static_cast<uint32_t>(palette.size());
+  std::vector<uint8_t> b(offset + static_cast<size_t>(stride) * h, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  b[26] = 1;
+  b[28] = static_cast<uint8_t>(bpp);
+  put32(34, stride * h);
+  put32(46, static_cast<uint32_t>(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i) put32(54 + 4 * i, palette[i]);
+  return b;
+}
+
+
 class LoadImage : public Screen {
  protected:
   void SetUp() override {
@@ -537,20 +563,8 @@ class LoadImage : public Screen {
   // 24-bit bottom-up BMP, rows padded to 4 bytes; alpha is not stored.
   static std::vector<uint8_t> bmp(bool honest_length = true) {
     const int w = 3, h = 2, stride = 12;
-    std::vector<uint8_t> b(54 + stride * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, honest_length ? static_cast<uint32_t>(b.size()) : 12345u);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, stride * h);
+    std::vector<uint8_t> b = bmp_file(w, h, 24, {});
+    if (!honest_length) b[2] = static_cast<uint8_t>(b[2] + 1);
     const auto pic = picture();
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -735,6 +749,65 @@ TEST_F(LoadImage, SixteenBitPnmDecodesToItsOwnPixels) {
     EXPECT_EQ(pixels_of(h), c.expected) << c.name;
   }
   EXPECT_EQ(pending_error(), 0);
+}
+
+// Pictures made to a size: a 1-bit grey PNG and a 1-bit BMP of black pixels, and the
+// header alone of a GIF.
+std::vector<uint8_t> black_png(unsigned w, unsigned h) {
+  std::vector<unsigned char> bits(static_cast<size_t>((w + 7) / 8) * h, 0);
+  std::vector<unsigned char> out;
+  EXPECT_EQ(lodepng::encode(out, bits, w, h, LCT_GREY, 1), 0u);
+  return out;
+}
+
+std::vector<uint8_t> black_bmp(uint32_t w, uint32_t h) { return bmp_file(w, h, 1, {0, 0x00FFFFFFu}); }
+
+// Logical screen and one image of w by h, no colour table, and an empty LZW stream:
+// 25 bytes.
+std::vector<uint8_t> gif_header(uint16_t w, uint16_t h) {
+  auto lo = [](uint16_t v) { return static_cast<uint8_t>(v); };
+  auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+  return {'G', 'I', 'F', '8', '9', 'a', lo(w), hi(w), lo(h), hi(h), 0, 0, 0,
+          0x2C, 0, 0, 0, 0, lo(w), hi(w), lo(h), hi(h), 0, 2, 0};
+}
+
+// A picture whose header claims more than 4096 by 4096 pixels is refused before anything
+// is decoded, whatever its format; one of exactly that many still loads.
+TEST_F(LoadImage, PicturesBeyond4096By4096AreRefusedByTheirHeader) {
+  std::vector<uint8_t> big_jpeg = jpeg();
+  const uint8_t sof[] = {0xFF, 0xC0};
+  const auto at = std::search(big_jpeg.begin(), big_jpeg.end(), std::begin(sof), std::end(sof));
+  ASSERT_NE(at, big_jpeg.end());
+  const size_t f = static_cast<size_t>(at - big_jpeg.begin()) + 5;  // height, then width
+  big_jpeg[f] = 0x10;
+  big_jpeg[f + 1] = 0x00;
+  big_jpeg[f + 2] = 0x10;
+  big_jpeg[f + 3] = 0x01;
+  const std::string pnm_head = "P5\n4097 4096\n255\n";
+  std::vector<uint8_t> big_pnm(pnm_head.begin(), pnm_head.end());
+  big_pnm.resize(big_pnm.size() + 4096, 0);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"PNG 4097x4096", black_png(4097, 4096)},
+      {"PNG 8193x2048", black_png(8193, 2048)},
+      {"BMP 4097x4096", black_bmp(4097, 4096)},
+      {"JPEG 4097x4096", big_jpeg},
+      {"GIF 16386x2050", gif_header(16386, 2050)},
+      {"PNM 4097x4096", big_pnm},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load_image(write("BIG", c.bytes)), -1) << c.name;
+    EXPECT_EQ(pending_error(), 0) << c.name;
+  }
+  const ImageHandle cap = load_image(write("CAP", black_png(4096, 4096)));
+  ASSERT_LT(cap, -1);
+  EXPECT_EQ(image_width(cap), 4096);
+  EXPECT_EQ(image_height(cap), 4096);
+  EXPECT_EQ(detail::image_by_handle(cap)->px.back(), 0xFF000000u);
+  free_image(cap);
 }
 
 TEST_F(LoadImage, BackslashesSeparateFolders) {

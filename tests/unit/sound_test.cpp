@@ -5,11 +5,11 @@
 #include <cstring>
 #include <random>
 
-#include "assets/gen/encoders.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
+#include "tests/support/encoded_sounds.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/sound_semantics.h"
 
@@ -91,36 +91,6 @@ TEST(HeadlessSound, WithoutADeviceNothingLoads) {
   });
 }
 
-// --- encoders for the fixtures ----------------------------------------------------------------
-
-// The encoders take one float plane per channel; 32768 maps full scale to 1.
-struct Planes {
-  Planes(const std::vector<int16_t>& s, int channels)
-      : frames(s.size() / static_cast<size_t>(channels)), data(static_cast<size_t>(channels)) {
-    for (size_t c = 0; c < data.size(); ++c) {
-      for (size_t i = 0; i < frames; ++i)
-        data[c].push_back(static_cast<float>(s[i * data.size() + c]) / 32768.0f);
-      pointers.push_back(data[c].data());
-    }
-  }
-  kxgen::PlanarSamples samples() const { return {pointers, frames}; }
-
-  size_t frames;
-  std::vector<std::vector<float>> data;
-  std::vector<const float*> pointers;
-};
-
-std::vector<uint8_t> ogg_bytes(const std::vector<int16_t>& s, int channels, int rate) {
-  return kxgen::encode_vorbis(Planes(s, channels).samples(),
-                              {.rate = rate, .quality = 0.5f, .serial = 7, .title = ""});
-}
-
-// With LAME's info tag in the first frame, so a gapless decoder gives back exactly the
-// samples that went in.
-std::vector<uint8_t> mp3_bytes(const std::vector<int16_t>& s, int channels, int rate) {
-  return kxgen::encode_mp3(Planes(s, channels).samples(), {.rate = rate, .bitrate = 128, .quality = 5});
-}
-
 // --- decoders -------------------------------------------------------------------------------
 
 // Loads `bytes` through load_sound and hands back what the model holds.
@@ -164,6 +134,89 @@ TEST(SoundDecode, WavIsTakenSampleForSample) {
     if (c.bits == 8)
       for (int16_t& v : want) v = static_cast<int16_t>((v >> 8) * 256);
     EXPECT_EQ(r.samples, want);
+  }
+}
+
+// What a sound editor exports: 24 and 32 bits, 32-bit float, with either header. Each
+// file holds a tone at its own precision and must come out within one step of the same
+// tone stored at 16 bits.
+TEST(SoundDecode, WideAndFloatWavMatchTheir16BitEquivalent) {
+  struct Case {
+    WavFormat format;
+    int channels, rate;
+  };
+  const Case cases[] = {
+      {{.bits = 24}, 1, 44100},
+      {{.bits = 24}, 2, 44100},
+      {{.bits = 32}, 2, 44100},
+      {{.bits = 32, .floating = true}, 1, 44100},
+      {{.bits = 32, .floating = true}, 2, 44100},
+      {{.bits = 24, .extensible = true}, 2, 44100},
+      {{.bits = 32, .extensible = true}, 1, 44100},
+      {{.bits = 32, .floating = true, .extensible = true}, 2, 44100},
+      {{.bits = 24}, 2, 48000},
+      {{.bits = 32, .floating = true}, 1, 22050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.format.bits << " bits" << (c.format.floating ? " float" : "")
+                                      << (c.format.extensible ? " extensible" : "") << ", " << c.channels
+                                      << " ch, " << c.rate << " Hz");
+    // Near full scale, so that a lost top bit or a wrong scale shows.
+    const std::vector<double> src = fine_tone(c.rate / 10, c.channels, c.rate, 440, 0.97);
+    const Loaded wide = load_bytes(wav_bytes(src, c.channels, c.rate, c.format));
+    const Loaded narrow = load_bytes(wav_bytes(src, c.channels, c.rate, WavFormat{.bits = 16}));
+    ASSERT_GT(wide.handle, 0);
+    ASSERT_GT(narrow.handle, 0);
+    EXPECT_EQ(wide.channels, c.channels);
+    EXPECT_DOUBLE_EQ(wide.length, narrow.length);
+    ASSERT_EQ(wide.samples.size(), narrow.samples.size());
+    // The resampler may spread a difference of one step over its filter's taps.
+    const int step = c.rate == 44100 ? 1 : 2;
+    int worst = 0;
+    for (size_t i = 0; i < wide.samples.size(); ++i)
+      worst = std::max(worst, std::abs(wide.samples[i] - narrow.samples[i]));
+    EXPECT_LE(worst, step);
+  }
+}
+
+// Values at the edges of each sample format: the top of the range stays at the top, a
+// float beyond full scale is clipped (never wrapped), and halves round.
+TEST(SoundDecode, WideAndFloatSamplesRoundAndClip) {
+  auto bytes_of = [](std::initializer_list<uint32_t> values, int width) {
+    std::vector<uint8_t> b;
+    for (uint32_t v : values)
+      for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return b;
+  };
+  auto float_bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  struct Case {
+    const char* what;
+    WavFormat format;
+    std::vector<uint8_t> data;
+    std::vector<int16_t> expected;
+  };
+  const Case cases[] = {
+      {"24 bits", {.bits = 24},
+       bytes_of({0x7FFFFF, 0x800000, 0x000080, 0x00007F, 0xFFFF80, 0xFFFF7F, 0x123456}, 3),
+       {32767, -32768, 1, 0, 0, -1, 0x1234}},
+      {"32 bits", {.bits = 32},
+       bytes_of({0x7FFFFFFF, 0x80000000, 0x00008000, 0x00007FFF, 0xFFFF8000, 0x12345678}, 4),
+       {32767, -32768, 1, 0, 0, 0x1234}},
+      {"float", {.bits = 32, .floating = true},
+       bytes_of({float_bits(1.0f), float_bits(-1.0f), float_bits(0.5f), float_bits(-0.25f),
+                 float_bits(2.0f), float_bits(-3.0f), float_bits(std::nanf("")),
+                 float_bits(INFINITY), float_bits(1.5f / 32768)}, 4),
+       {32767, -32768, 16384, -8192, 32767, -32768, 0, 32767, 2}},
+  };
+  for (const Case& c : cases) {
+    detail::DecodedSound d;
+    const std::vector<uint8_t> file = wav_file(c.data, 1, 44100, c.format);
+    ASSERT_TRUE(detail::decode_sound(file.data(), file.size(), d)) << c.what;
+    EXPECT_EQ(d.samples, c.expected) << c.what;
   }
 }
 
@@ -241,9 +294,14 @@ TEST(SoundDecode, WavThatIsNotPlainPcmIsRefused) {
   put32(no_fmt, 4);
   put32(no_fmt, 0x12345678);
   const Case cases[] = {
-      {"float samples", patched_wav(20, 3, 2)},
+      {"16-bit float samples", patched_wav(20, 3, 2)},
+      {"64-bit float samples", [] {
+         std::vector<uint8_t> w = patched_wav(20, 3, 2);
+         w[34] = 64;
+         return w;
+       }()},
       {"ADPCM", patched_wav(20, 2, 2)},
-      {"24 bits", patched_wav(34, 24, 2)},
+      {"12 bits", patched_wav(34, 12, 2)},
       {"three channels", patched_wav(22, 3, 2)},
       {"no channels", patched_wav(22, 0, 2)},
       {"rate 0", patched_wav(24, 0, 4)},

@@ -7,6 +7,7 @@
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
+#include "platform/screen.h"
 #include "platform/timing.h"
 
 namespace kx {
@@ -65,6 +66,35 @@ TEST_F(Timing, DelayWaitsInSlicesOfAtMost9Ms) {
   for (double s : b_.sleeps) EXPECT_LE(s, 9.0);
   delay_seconds(0);
   EXPECT_DOUBLE_EQ(b_.now_ms, 600);
+}
+
+// While a delay runs, automatic frames come at their period of 32 ms, not at the next
+// 9 ms slice after it; with automatic presentation off, a delay presents nothing.
+TEST_F(Timing, DelayPresentsAutomaticFramesOnTime) {
+  struct Case {
+    double seconds;
+    bool automatic;
+    uint64_t frames;  // the first at once, then one every 32 ms until the end
+  };
+  const Case cases[] = {{1.0, true, 32}, {0.1, true, 4}, {0.05, true, 2}, {1.0, false, 0}};
+  for (const Case& c : cases) {
+    RecordingBackend b;
+    b.keep_frames = 100;
+    install_backend(b);
+    if (!c.automatic) {
+      display_frame();
+      b.frames.clear();
+      b.frame_count = 0;
+    }
+    const double start = b.now_ms;
+    delay_seconds(c.seconds);
+    EXPECT_DOUBLE_EQ(b.now_ms, start + c.seconds * 1000) << c.seconds;
+    EXPECT_EQ(b.frame_count, c.frames) << c.seconds << (c.automatic ? " on" : " off");
+    for (size_t i = 0; i < b.frames.size(); ++i)
+      EXPECT_DOUBLE_EQ(b.frames[i].at_ms, start + 32.0 * static_cast<double>(i)) << c.seconds;
+    for (double s : b.sleeps) EXPECT_LE(s, 9.0);
+  }
+  install_backend(b_);
 }
 
 TEST_F(Timing, DelayOutsideItsRangeIsError5AndDoesNotWait) {
