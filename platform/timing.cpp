@@ -90,7 +90,7 @@ float random_number() {
   return static_cast<float>(g_random_state) / 16777216.0f;
 }
 
-void seed_random(double seed, int /*restart*/) {
+void seed_random(double seed) {
   if (detail::inert()) return;
   uint64_t bits;
   std::memcpy(&bits, &seed, sizeof bits);

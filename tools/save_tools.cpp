@@ -6,7 +6,6 @@ namespace kx {
 namespace {
 
 constexpr FileNumber kHighScoreFile = 1;
-constexpr int32_t kStartHiddenNoWait = 1 + 2;
 
 const Text kQuote = "\"";
 const Text kConfigFile = "\\CONFIG.CFG";
@@ -67,11 +66,10 @@ void backup_save_files() {
   step(7, [&] { delete_if_replaceable(save_dir, "CONFIG.CFG"); });
   step(8, [&] { delete_if_replaceable(save_dir, "HS.DAT"); });
   step(9, [&] {
-    run_hidden_command(build_copy_command(save_dir, kConfigFile, current_folder()), kStartHiddenNoWait);
+    run_hidden_command(build_copy_command(save_dir, kConfigFile, current_folder()));
   });
   step(10, [&] {
-    run_hidden_command(build_copy_command(save_dir, kHighScoreFileName, current_folder()),
-                       kStartHiddenNoWait);
+    run_hidden_command(build_copy_command(save_dir, kHighScoreFileName, current_folder()));
   });
   end_program_silently();
 }
@@ -91,11 +89,10 @@ void restore_save_files() {
   });
   step(8, [] { change_folder("KXSBD"); });
   step(9, [&] {
-    run_hidden_command(build_copy_command(current_folder(), kConfigFile, save_dir), kStartHiddenNoWait);
+    run_hidden_command(build_copy_command(current_folder(), kConfigFile, save_dir));
   });
   step(10, [&] {
-    run_hidden_command(build_copy_command(current_folder(), kHighScoreFileName, save_dir),
-                       kStartHiddenNoWait);
+    run_hidden_command(build_copy_command(current_folder(), kHighScoreFileName, save_dir));
   });
   end_program_silently();
 }
