@@ -53,7 +53,4 @@ void present_shown_page();
 bool auto_display_is_on();
 void set_auto_display(bool on);
 
-// Releases every image that is not the current screen's own image (the game's restart).
-void free_images_except_screen();
-
 }  // namespace kx::detail

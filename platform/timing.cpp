@@ -17,15 +17,13 @@ uint32_t g_random_state = kRandomStart;
 bool g_have_deadline = false;
 double g_deadline_ms = 0;
 
-void reset_timing() {
+}  // namespace
+
+void detail::reset_timing() {
   g_random_state = kRandomStart;
   g_have_deadline = false;
   g_deadline_ms = 0;
 }
-
-[[maybe_unused]] const bool registered = detail::register_module({&reset_timing, nullptr});
-
-}  // namespace
 
 float timer_seconds() {
   if (detail::inert()) return 0;
