@@ -8,7 +8,7 @@
 namespace kx {
 
 int run_headless(HeadlessBackend& backend, const std::function<void()>& routine, Ending expected,
-                 int expected_code, std::source_location caller) {
+                 int expected_code, const char* caller_file, int caller_line) {
   install_backend(backend);
   // install_backend starts the core afresh; the layers above it keep state of their own.
   reset_game_for_new_program();
@@ -18,13 +18,13 @@ int run_headless(HeadlessBackend& backend, const std::function<void()>& routine,
     returned = true;
   });
   if (expected == Ending::routine_returns && !returned)
-    ADD_FAILURE_AT(caller.file_name(), caller.line())
+    ADD_FAILURE_AT(caller_file, caller_line)
         << "the program ended (exit code " << code << ") before the routine ran to its end";
   if (expected == Ending::program_ends && returned)
-    ADD_FAILURE_AT(caller.file_name(), caller.line())
+    ADD_FAILURE_AT(caller_file, caller_line)
         << "the routine ran to its end; the program was expected to end inside it";
   if (expected == Ending::program_ends && !returned && code != expected_code)
-    ADD_FAILURE_AT(caller.file_name(), caller.line())
+    ADD_FAILURE_AT(caller_file, caller_line)
         << "the program ended with exit code " << code << ", expected " << expected_code;
   return code;
 }

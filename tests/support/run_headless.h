@@ -5,7 +5,6 @@
 // the exit code it expects.
 #pragma once
 #include <functional>
-#include <source_location>
 
 #include "platform/backends/headless/headless.h"
 
@@ -14,9 +13,10 @@ namespace kx {
 enum class Ending { routine_returns, program_ends };
 
 // Installs `backend`, puts the sprite library and the game back to program start, runs
-// `routine` to the end of the program on this thread and returns the exit code.
+// `routine` to the end of the program on this thread and returns the exit code. A failure
+// names the caller's line (std::source_location is missing from clang 14 with libstdc++).
 int run_headless(HeadlessBackend& backend, const std::function<void()>& routine,
                  Ending expected = Ending::routine_returns, int expected_code = 0,
-                 std::source_location caller = std::source_location::current());
+                 const char* caller_file = __builtin_FILE(), int caller_line = __builtin_LINE());
 
 }  // namespace kx
