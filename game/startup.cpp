@@ -100,7 +100,7 @@ void run_from_restart(void (*screens)()) {
 }
 
 void clear_variables() {
-  game = GameState{};
+  game = GameVariables{};
   sprite_lib_reset();
   close_file();
   // Every picture but the screen: sprite pictures, the background copy, and those that a
@@ -110,7 +110,7 @@ void clear_variables() {
 }
 
 void reset_game_for_new_program() {
-  game = GameState{};
+  game = GameVariables{};
   sprite_lib_reset();
   screen_image = 0;
   forget_open_sounds();

@@ -2,6 +2,6 @@
 
 namespace kx {
 
-GameState game;
+GameVariables game;
 
 }  // namespace kx

@@ -125,7 +125,7 @@ TEST(Startup, MissingDataIsPathNotFound) {
 // What the scripted screens saw on each pass through the restart.
 struct Pass {
   std::string folder;
-  GameState state;
+  GameVariables state;
   std::array<SpriteSlot, kSpriteSlotCount> slots;
   float ready = 0;
   int live_images = 0;
@@ -244,7 +244,7 @@ TEST(Restart, BothPathsComeBackToAFreshGameFromTheRootFolder) {
     // The restart went into "DATA" from the root each time.
     EXPECT_EQ(p.folder, root / "DATA");
     // Everything forgotten but the settings and the icon's handle.
-    GameState expected{};
+    GameVariables expected{};
     expected.config.frame_rate_limit = 60;
     expected.window_icon_image = p.state.window_icon_image;
     expected.intro_skip_after_quit = i == 1 ? 1.0f : 0.0f;
