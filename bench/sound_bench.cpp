@@ -14,7 +14,6 @@
 #include "platform/backends/desktop/openal_device.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
-#include "platform/internal.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
 #include "tests/support/encoded_sounds.h"
@@ -120,15 +119,17 @@ void BM_LoadSoundHeldMemoryOpenAl(benchmark::State& state) {
   b.sound_device = device.get();
   install_backend(b);
   double held = 0;
-  for (auto _ : state) {
-    const size_t before = heap_in_use();
-    const SoundHandle h = load_sound(file);
-    held = static_cast<double>(heap_in_use()) - static_cast<double>(before);
-    state.PauseTiming();
-    close_sound(h);
-    state.ResumeTiming();
-  }
-  detail::run_end_hooks();
+  // As a program, so that its end lets the device's voices go before the device goes.
+  run_program_logic([&] {
+    for (auto _ : state) {
+      const size_t before = heap_in_use();
+      const SoundHandle h = load_sound(file);
+      held = static_cast<double>(heap_in_use()) - static_cast<double>(before);
+      state.PauseTiming();
+      close_sound(h);
+      state.ResumeTiming();
+    }
+  });
   state.counters["held_bytes_per_sound_second"] = held / kSeconds;
 }
 BENCHMARK(BM_LoadSoundHeldMemoryOpenAl)->Unit(benchmark::kMillisecond);

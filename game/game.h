@@ -59,5 +59,13 @@ SoundHandle open_sound(const Text& file_name);  // load_sound, noted when it ope
 void close_game_sound(SoundHandle sound);       // close_sound, forgotten when it closed one
 void close_all_sounds();
 size_t open_sound_count();
+// Forgets the handles without closing them (the program they belonged to has ended).
+void forget_open_sounds();
+
+// --- a new program in the same process -----------------------------------------------------
+// What the game and the sprite library remember back to zero, as a new process has it: the
+// state, the sprite slots, the screen the restart made and the sounds the game opened. Only a
+// process that runs the game more than once needs it (the tests, after install_backend).
+void reset_game_for_new_program();
 
 }  // namespace kx

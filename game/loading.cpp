@@ -64,7 +64,7 @@ void show_banner() {
   step(line::loading_banner_y, [] { game.wait_text_y = 80; });
 }
 
-void open_sounds() {
+void load_play_sounds() {
   bool alternative = false;
   step(line::loading_music_test, [&] { alternative = game.song_choice == "4"; });
   if (alternative)
@@ -114,7 +114,7 @@ void scroll_banner() {
 
 void loading() {
   show_banner();
-  open_sounds();
+  load_play_sounds();
   step(line::loading_damage, [] { game.collision_damage = 10; });
   prepare_sprites();
   step(line::loading_shot_index, [] { game.next_shot_slot = 0; });

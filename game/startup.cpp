@@ -2,9 +2,7 @@
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
-#include "platform/internal.h"
 #include "platform/platform.h"
-#include "platform/screen_internal.h"
 #include "sprlib/sprlib.h"
 
 namespace kx {
@@ -19,8 +17,6 @@ constexpr FileNumber kConfigFile = 1;
 // The image that is the screen now. Not part of the game's state: a restart forgets the
 // variables, but this one must outlive them until the next screen replaces it.
 ImageHandle screen_image = 0;
-
-[[maybe_unused]] const bool registered = detail::register_module({[] { screen_image = 0; }, nullptr});
 
 void make_screen() {
   const ImageHandle previous = screen_image;
@@ -104,14 +100,20 @@ void run_from_restart(void (*screens)()) {
 }
 
 void clear_variables() {
-  game = ModuleState{};
-  sprite_slots = {};
-  sprite_lib_ready = 0;
+  game = GameVariables{};
+  sprite_lib_reset();
   close_file();
   // Every picture but the screen: sprite pictures, the background copy, and those that a
   // load over a loaded slot left unreachable.
-  detail::free_images_except_screen();
+  free_images_except_screen();
   close_all_sounds();
+}
+
+void reset_game_for_new_program() {
+  game = GameVariables{};
+  sprite_lib_reset();
+  screen_image = 0;
+  forget_open_sounds();
 }
 
 void restart_from_quit_prompt() {

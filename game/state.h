@@ -49,7 +49,7 @@ struct GameConfig {
   bool operator==(const GameConfig&) const = default;
 };
 
-struct ModuleState {
+struct GameVariables {
   // --- start-up and pacing
   GameConfig config;
   float display_counter = 0;  // iterations since the last presented frame; -1 right after one
@@ -117,11 +117,11 @@ struct ModuleState {
   SoundHandle boss_music = 0;
   SoundHandle boss_result_sound = 0;
 
-  bool operator==(const ModuleState&) const = default;
+  bool operator==(const GameVariables&) const = default;
 };
 
-// The game's module state; zero at program start and after every restart.
-extern ModuleState game;
+// The game's state; zero at program start and after every restart.
+extern GameVariables game;
 
 // Sprite slots the screens use.
 inline constexpr float background_slot = 0;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -18,9 +17,12 @@ int g_pending = 0;  // only the program thread touches it
 std::atomic<bool> g_stop{false};
 bool g_ended = false;
 
-std::vector<detail::ModuleHooks>& modules() {
-  static std::vector<detail::ModuleHooks> list;
-  return list;
+// What is still open when the program ends is closed, once (until the next install_backend).
+void close_everything_at_end() {
+  if (g_ended) return;
+  g_ended = true;
+  detail::close_all_files();
+  detail::release_all_sounds();
 }
 
 }  // namespace
@@ -28,18 +30,6 @@ std::vector<detail::ModuleHooks>& modules() {
 namespace detail {
 
 void (*enter_tick)() = nullptr;
-
-bool register_module(const ModuleHooks& hooks) {
-  modules().push_back(hooks);
-  return true;
-}
-
-void run_end_hooks() {
-  if (g_ended) return;
-  g_ended = true;
-  for (const auto& m : modules())
-    if (m.at_end) m.at_end();
-}
 
 void enter() {
   if (g_stop.load(std::memory_order_relaxed)) throw ProgramEnd{0};
@@ -121,8 +111,11 @@ void install_backend(Backend& b) {
   g_stop.store(false);
   g_ended = false;
   detail::enter_tick = nullptr;
-  for (const auto& m : modules())
-    if (m.reset) m.reset();
+  detail::reset_files();
+  detail::reset_timing();
+  detail::reset_keyboard();
+  detail::reset_sounds();
+  detail::reset_screen();  // switches automatic presentation on: after enter_tick above
 }
 
 Backend& backend() { return *g_backend; }
@@ -135,7 +128,7 @@ int run_program_logic(const std::function<void()>& main_routine) {
   } catch (const ProgramEnd& end) {
     code = end.exit_code;
   }
-  detail::run_end_hooks();
+  close_everything_at_end();
   return code;
 }
 

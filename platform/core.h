@@ -59,7 +59,8 @@ bool stop_requested();
 
 // --- backend --------------------------------------------------------------------------
 // Installs the backend and resets every piece of the layer's state to its program-start
-// value (for tests: a fresh program). The backend must outlive its use.
+// value (for tests: a fresh program; the sprite library and the game reset their own). The
+// backend must outlive its use.
 void install_backend(Backend& backend);
 Backend& backend();
 bool has_backend();

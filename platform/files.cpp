@@ -49,13 +49,6 @@ void close_fd(int fd) {
   if (fd >= 0) ::close(fd);  // no retry on EINTR: on Linux the descriptor is gone anyway
 }
 
-void close_all_files() {
-  for (auto& [n, f] : g_files) close_fd(f.fd);
-  g_files.clear();
-}
-
-[[maybe_unused]] const bool registered = detail::register_module({&close_all_files, &close_all_files});
-
 // --- input buffer -----------------------------------------------------------------------
 
 // The next byte of the file itself, or -1 at its end.
@@ -478,6 +471,18 @@ std::string desktop_from_user_dirs(const std::string& home) {
 
 }  // namespace
 
+namespace detail {
+
+void close_all_files() {
+  for (auto& [n, f] : g_files) close_fd(f.fd);
+  g_files.clear();
+}
+
+// A new program starts with no file open.
+void reset_files() { close_all_files(); }
+
+}  // namespace detail
+
 // --- files ------------------------------------------------------------------------------
 
 void open_file(const Text& name, int32_t mode, FileNumber number) {
@@ -536,7 +541,7 @@ void close_file(FileNumber number) {
 
 void close_file() {
   if (detail::inert()) return;
-  close_all_files();
+  detail::close_all_files();
 }
 
 void file_print(FileNumber number, const Text& text, bool new_line) {

@@ -4,7 +4,7 @@
 
 namespace kx::detail {
 
-// Generated at build time from the console fonts (platform/extra.cmake).
+// Generated at build time from the console fonts (platform/CMakeLists.txt).
 extern const uint8_t kFontVga8[256 * 8];
 extern const uint8_t kFontVga16[256 * 16];
 

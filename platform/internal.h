@@ -1,19 +1,19 @@
-// Glue between the core's modules; not for programs.
+// Glue between the core's own sources; not for programs, the sprite library or the game.
 #pragma once
 
 namespace kx::detail {
 
-struct ModuleHooks {
-  void (*reset)() = nullptr;   // back to the program-start state (install_backend)
-  void (*at_end)() = nullptr;  // the program ends: close files, the audio device, ...
-};
+// Each area's state back to its program-start value. install_backend runs them, in the
+// order it lists them.
+void reset_files();
+void reset_timing();
+void reset_keyboard();
+void reset_sounds();
+void reset_screen();
 
-// Registers a module's hooks; call it from a namespace-scope initializer in the module's
-// own source file. Modules run their hooks in registration order.
-bool register_module(const ModuleHooks& hooks);
-
-// Runs every module's at_end hook once (idempotent until the next install_backend).
-void run_end_hooks();
+// The program ends: what is still open is closed (run_program_logic runs them).
+void close_all_files();
+void release_all_sounds();
 
 // When set, enter() calls it on every operation (automatic presentation).
 extern void (*enter_tick)();

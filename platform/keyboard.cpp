@@ -74,7 +74,11 @@ std::mutex g_mutex;
 Keyboard g_keys;
 std::atomic<uint64_t> g_presses{0};
 
-void reset_keyboard() {
+bool valid_scan(int scan) { return scan > 0 && scan < 256; }
+
+}  // namespace
+
+void detail::reset_keyboard() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_keys.scan = ScanCodeQueue();
   g_keys.typed.clear();
@@ -82,12 +86,6 @@ void reset_keyboard() {
   g_keys.down_code.fill(0);
   g_presses.store(0);
 }
-
-[[maybe_unused]] const bool registered = detail::register_module({&reset_keyboard, nullptr});
-
-bool valid_scan(int scan) { return scan > 0 && scan < 256; }
-
-}  // namespace
 
 void feed_key_event(const KeyEvent& e) {
   std::lock_guard<std::mutex> lock(g_mutex);

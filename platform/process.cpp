@@ -115,7 +115,7 @@ bool spawn_hidden(const std::string& program, const std::vector<std::string>& ar
 
 }  // namespace
 
-void run_hidden_command(const Text& command_line, int32_t /*flags*/) {
+void run_hidden_command(const Text& command_line) {
   detail::enter();
   if (command_line.empty() || command_line.find('\0') != Text::npos) return;
   // First the whole line as a program's name; then program and arguments. The line

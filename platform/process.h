@@ -8,8 +8,8 @@
 
 namespace kx {
 
-// flags 3: start hidden, do not wait; the outcome is never reported.
-void run_hidden_command(const Text& command_line, int32_t flags);
+// Starts the command hidden and does not wait; the outcome is never reported.
+void run_hidden_command(const Text& command_line);
 
 namespace detail {
 // A command line as program and arguments: blanks outside double quotes separate them,

@@ -50,37 +50,28 @@ struct ScreenState {
   double last_present_ms = -std::numeric_limits<double>::infinity();
 };
 
-ScreenState g;
+ScreenState screen_state;
 
 void auto_tick() {
-  if (backend().monotonic_ms() - g.last_present_ms >= kAutoPresentMs) detail::present_shown_page();
+  if (backend().monotonic_ms() - screen_state.last_present_ms >= kAutoPresentMs) detail::present_shown_page();
 }
 
 void use_screen(std::shared_ptr<Image> page0, ImageHandle handle) {
-  g.pages.clear();
-  g.screen = std::move(page0);
-  g.screen_handle = handle;
-  g.pages[0] = g.screen;
-  g.drawing = g.shown = g.screen.get();
+  screen_state.pages.clear();
+  screen_state.screen = std::move(page0);
+  screen_state.screen_handle = handle;
+  screen_state.pages[0] = screen_state.screen;
+  screen_state.drawing = screen_state.shown = screen_state.screen.get();
 }
 
 Image* page(PageNumber n) {
-  auto it = g.pages.find(n);
-  if (it != g.pages.end()) return it->second.get();
-  auto made = std::make_shared<Image>(g.screen->w, g.screen->h, g.screen->text_page);
+  auto it = screen_state.pages.find(n);
+  if (it != screen_state.pages.end()) return it->second.get();
+  auto made = std::make_shared<Image>(screen_state.screen->w, screen_state.screen->h, screen_state.screen->text_page);
   Image* p = made.get();
-  g.pages.emplace(n, std::move(made));
+  screen_state.pages.emplace(n, std::move(made));
   return p;
 }
-
-void reset() {
-  g = ScreenState{};
-  g.images.resize(2);
-  use_screen(std::make_shared<Image>(kTextScreenWidth, kTextScreenHeight, true), 0);
-  detail::set_auto_display(true);
-}
-
-[[maybe_unused]] const bool registered = detail::register_module({&reset, nullptr});
 
 // A corner coordinate: narrowed to float, rounded to nearest (ties to even). Far-away
 // values are pulled in to a range that still clips to nothing; false for NaN.
@@ -182,7 +173,14 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
 // --- glue for the other core sources ----------------------------------------------------
 namespace detail {
 
-Image& drawing_page() { return *g.drawing; }
+void reset_screen() {
+  screen_state = ScreenState{};
+  screen_state.images.resize(2);
+  use_screen(std::make_shared<Image>(kTextScreenWidth, kTextScreenHeight, true), 0);
+  set_auto_display(true);
+}
+
+Image& drawing_page() { return *screen_state.drawing; }
 
 bool image_size_allowed(int64_t w, int64_t h) {
   return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
@@ -198,44 +196,35 @@ bool pixel_position(float x, float y, int64_t& px, int64_t& py) {
 Image* image_by_handle(ImageHandle handle) {
   if (handle >= 0) return page(handle);
   const int64_t i = -static_cast<int64_t>(handle);
-  if (i < 2 || i >= static_cast<int64_t>(g.images.size())) return nullptr;
-  return g.images[static_cast<size_t>(i)].get();
+  if (i < 2 || i >= static_cast<int64_t>(screen_state.images.size())) return nullptr;
+  return screen_state.images[static_cast<size_t>(i)].get();
 }
 
 ImageHandle add_image(std::shared_ptr<Image> image) {
-  if (!g.released.empty()) {
-    const ImageHandle h = g.released.back();
-    g.released.pop_back();
-    g.images[static_cast<size_t>(-static_cast<int64_t>(h))] = std::move(image);
+  if (!screen_state.released.empty()) {
+    const ImageHandle h = screen_state.released.back();
+    screen_state.released.pop_back();
+    screen_state.images[static_cast<size_t>(-static_cast<int64_t>(h))] = std::move(image);
     return h;
   }
-  g.images.push_back(std::move(image));
-  return -static_cast<ImageHandle>(g.images.size() - 1);
+  screen_state.images.push_back(std::move(image));
+  return -static_cast<ImageHandle>(screen_state.images.size() - 1);
 }
 
 void present_shown_page() {
-  g.last_present_ms = backend().monotonic_ms();
-  backend().present(g.shown->px.data(), g.shown->w, g.shown->h);
+  screen_state.last_present_ms = backend().monotonic_ms();
+  backend().present(screen_state.shown->px.data(), screen_state.shown->w, screen_state.shown->h);
 }
 
-bool auto_display_is_on() { return g.auto_on; }
+bool auto_display_is_on() { return screen_state.auto_on; }
 
 double next_auto_present_ms() {
-  return g.auto_on ? g.last_present_ms + kAutoPresentMs : std::numeric_limits<double>::infinity();
+  return screen_state.auto_on ? screen_state.last_present_ms + kAutoPresentMs : std::numeric_limits<double>::infinity();
 }
 
 void set_auto_display(bool on) {
-  g.auto_on = on;
+  screen_state.auto_on = on;
   enter_tick = on ? &auto_tick : nullptr;
-}
-
-void free_images_except_screen() {
-  for (size_t i = 2; i < g.images.size(); ++i) {
-    const ImageHandle h = -static_cast<ImageHandle>(i);
-    if (!g.images[i] || h == g.screen_handle) continue;
-    g.images[i].reset();
-    g.released.push_back(h);
-  }
 }
 
 }  // namespace detail
@@ -267,7 +256,7 @@ void set_screen(ImageHandle screen_image) {
     raise_runtime_error(258);
     return;
   }
-  use_screen(g.images[static_cast<size_t>(-static_cast<int64_t>(screen_image))], screen_image);
+  use_screen(screen_state.images[static_cast<size_t>(-static_cast<int64_t>(screen_image))], screen_image);
 }
 
 void set_screen(PageNumber drawing_page, PageNumber shown_page) {
@@ -276,8 +265,8 @@ void set_screen(PageNumber drawing_page, PageNumber shown_page) {
     raise_runtime_error(5);
     return;
   }
-  g.drawing = page(drawing_page);
-  g.shown = page(shown_page);
+  screen_state.drawing = page(drawing_page);
+  screen_state.shown = page(shown_page);
 }
 
 void copy_page(PageNumber source, PageNumber destination) {
@@ -297,7 +286,7 @@ void copy_page(PageNumber source, PageNumber destination) {
 
 void clear_screen() {
   if (detail::inert()) return;
-  Image& d = *g.drawing;
+  Image& d = *screen_state.drawing;
   std::fill(d.px.begin(), d.px.end(), d.text.background);
   d.text.row = 1;
   d.text.column = 1;
@@ -307,7 +296,7 @@ void display_frame() {
   // This call presents the frame: no automatic one just before it.
   detail::enter_tick = nullptr;
   const bool inert = detail::inert();
-  detail::set_auto_display(inert ? g.auto_on : false);
+  detail::set_auto_display(inert ? screen_state.auto_on : false);
   if (inert) return;
   detail::present_shown_page();
 }
@@ -377,9 +366,18 @@ void free_image(ImageHandle image) {
     return;
   }
   // The screen keeps its page 0 even when the image's handle is released.
-  g.images[static_cast<size_t>(-static_cast<int64_t>(image))].reset();
-  if (image == g.screen_handle) g.screen_handle = 0;
-  g.released.push_back(image);
+  screen_state.images[static_cast<size_t>(-static_cast<int64_t>(image))].reset();
+  if (image == screen_state.screen_handle) screen_state.screen_handle = 0;
+  screen_state.released.push_back(image);
+}
+
+void free_images_except_screen() {
+  for (size_t i = 2; i < screen_state.images.size(); ++i) {
+    const ImageHandle h = -static_cast<ImageHandle>(i);
+    if (!screen_state.images[i] || h == screen_state.screen_handle) continue;
+    screen_state.images[i].reset();
+    screen_state.released.push_back(h);
+  }
 }
 
 int32_t image_width(ImageHandle image) {
@@ -411,7 +409,7 @@ void put_image(double x1, double y1, double x2, double y2, ImageHandle source) {
   }
   int64_t ix1, iy1, ix2, iy2;
   if (!corner(x1, ix1) || !corner(y1, iy1) || !corner(x2, ix2) || !corner(y2, iy2)) return;
-  Image& dst = *g.drawing;
+  Image& dst = *screen_state.drawing;
   if (src == &dst) {
     // Drawing a page onto itself: read from a snapshot.
     Image snapshot = *src;
@@ -423,7 +421,7 @@ void put_image(double x1, double y1, double x2, double y2, ImageHandle source) {
 
 void set_pixel(float x, float y, Colour32 colour) {
   if (detail::inert()) return;
-  Image& d = *g.drawing;
+  Image& d = *screen_state.drawing;
   if (d.text_page) {
     raise_runtime_error(5);
     return;

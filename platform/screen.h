@@ -24,6 +24,9 @@ void hide_mouse_pointer();
 ImageHandle load_image(const Text& file_name);
 ImageHandle copy_image(ImageHandle image);
 void free_image(ImageHandle image);
+// Releases every image but the one that is the screen now (its pages stay): the game's
+// restart. Unlike free_image it also works while an error is pending.
+void free_images_except_screen();
 int32_t image_width(ImageHandle image);
 int32_t image_height(ImageHandle image);
 void put_image(double x1, double y1, double x2, double y2, ImageHandle source);

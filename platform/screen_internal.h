@@ -55,7 +55,4 @@ void set_auto_display(bool on);
 // When the next automatic frame is due (monotonic ms); infinity while it is off.
 double next_auto_present_ms();
 
-// Releases every image that is not the current screen's own image (the game's restart).
-void free_images_except_screen();
-
 }  // namespace kx::detail

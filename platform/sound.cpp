@@ -83,21 +83,20 @@ float to_gain(double volume) {
   return std::isnan(volume) ? 0.0f : static_cast<float>(std::clamp(volume, 0.0, 1.0));
 }
 
-void reset() {
+}  // namespace
+
+namespace detail {
+
+void reset_sounds() {
   g_sounds.clear();
   g_next_handle = 1;
 }
 
-void at_end() {
+void release_all_sounds() {
   if (SoundDevice* dev = device()) dev->release_all();
   g_sounds.clear();
 }
 
-[[maybe_unused]] const bool registered = detail::register_module({reset, at_end});
-
-}  // namespace
-
-namespace detail {
 SoundDevice::Voice sound_voice(SoundHandle sound) {
   auto it = g_sounds.find(sound);
   return it == g_sounds.end() ? 0 : it->second.voice;

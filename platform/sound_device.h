@@ -1,8 +1,8 @@
 // What an audio device offers the sound operations: voices, each one a buffer of decoded
 // samples with its own play state, looping flag and volume.
 //
-// All calls come from the program thread (and the end hook). None of them waits for
-// playback; a device does its mixing on threads of its own.
+// All calls come from the program thread, the release at the program's end included. None
+// of them waits for playback; a device does its mixing on threads of its own.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -18,15 +18,13 @@ uint32_t g_random_state = kRandomStart;
 bool g_have_deadline = false;
 double g_deadline_ms = 0;
 
-void reset_timing() {
+}  // namespace
+
+void detail::reset_timing() {
   g_random_state = kRandomStart;
   g_have_deadline = false;
   g_deadline_ms = 0;
 }
-
-[[maybe_unused]] const bool registered = detail::register_module({&reset_timing, nullptr});
-
-}  // namespace
 
 float timer_seconds() {
   if (detail::inert()) return 0;
@@ -96,7 +94,7 @@ float random_number() {
   return static_cast<float>(g_random_state) / 16777216.0f;
 }
 
-void seed_random(double seed, int /*restart*/) {
+void seed_random(double seed) {
   if (detail::inert()) return;
   uint64_t bits;
   std::memcpy(&bits, &seed, sizeof bits);

@@ -14,6 +14,6 @@ void limit_frame_rate(double rate);
 // Next value of the 24-bit generator, in [0, 1).
 float random_number();
 // Restarts the sequence from the seed.
-void seed_random(double seed, int restart = 1);
+void seed_random(double seed);
 
 }  // namespace kx

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace kx {
@@ -83,15 +82,14 @@ void restore_shown_page(float keep) {
   if (keep == 0.0f) copy_page(clean_page, shown_page);
 }
 
-// Zero at every program start, as a fresh process has it.
-[[maybe_unused]] const bool registered = detail::register_module({[] {
-  sprite_slots = {};
-  sprite_lib_ready = 0;
-}, nullptr});
-
 }  // namespace
 
 // --- set-up --------------------------------------------------------------------------------
+
+void sprite_lib_reset() {
+  sprite_slots = {};
+  sprite_lib_ready = 0;
+}
 
 void sprite_lib_init() {
   if (error_pending()) return;

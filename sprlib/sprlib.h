@@ -32,6 +32,9 @@ inline constexpr PageNumber shown_page = 1;
 extern std::array<SpriteSlot, kSpriteSlotCount> sprite_slots;
 extern float sprite_lib_ready;
 
+// Both back to zero; the pictures the slots name are not freed.
+void sprite_lib_reset();
+
 // Once per run of the title screen: drawing page 0, shown page 1, manual presentation.
 // A second call without a restart in between ends the program through end_program.
 void sprite_lib_init();

@@ -12,7 +12,6 @@ namespace kx {
 namespace {
 
 constexpr FileNumber kHighScoreFile = 1;
-constexpr int32_t kStartHiddenNoWait = 1 + 2;
 constexpr int kBadFileName = 64;
 constexpr int kFileAlreadyOpen = 55;
 
@@ -69,8 +68,7 @@ void start_copy(const Text& source_folder, const Text& file_name, const Text& de
     raise_runtime_error(kBadFileName);
     return;
   }
-  run_hidden_command(build_copy_command(source_folder, file_name, destination_folder),
-                     kStartHiddenNoWait);
+  run_hidden_command(build_copy_command(source_folder, file_name, destination_folder));
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ inline std::string load_image(const uint8_t* data, size_t size) {
   const std::string path = detail::write_input("in.image", "", data, size);
   std::string problem;
   detail::program();
-  kx::detail::free_images_except_screen();
+  kx::free_images_except_screen();
   [&] {
     const ImageHandle h = kx::load_image(path);
     if (pending_error() != 0) {
@@ -208,7 +208,7 @@ inline std::string load_image(const uint8_t* data, size_t size) {
     if (problem.empty() && pending_error() != 0)
       problem = "drawing a loaded picture raised error " + std::to_string(pending_error());
   }();
-  kx::detail::free_images_except_screen();
+  kx::free_images_except_screen();
   clear_pending_error();
   return problem;
 }

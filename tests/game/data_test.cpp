@@ -22,6 +22,7 @@
 #include "platform/screen_internal.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
 namespace kx {

@@ -57,7 +57,7 @@ struct MenuRun : GameRun {
   Screen last = Screen::other;
   std::vector<Screen> seen;  // each screen as it appeared
   std::vector<CapturedFrame> first_of;  // the first frame of each appearance
-  ModuleState at_loading{};
+  GameVariables at_loading{};
   size_t music_frames = 0;  // frames of the track that loading opened
   std::vector<float> title_music_handles;
   std::vector<float> background_x_at_title;
@@ -302,10 +302,10 @@ TEST(Loading, StateWhenPlayBegins) {
     bool banner_seen = false;
     std::vector<float> scroll_y;
     std::vector<int> top_rows;
-    ModuleState last_scroll{};
+    GameVariables last_scroll{};
     std::array<SpriteSlot, kSpriteSlotCount> slots{};
     std::vector<uint32_t> ship_pixels;
-    ModuleState at_play{};
+    GameVariables at_play{};
     CapturedFrame play_frame;
     VoiceState music_state = VoiceState::stopped;
     bool music_looping = false;

@@ -159,12 +159,12 @@ struct PromptCall {
 };
 
 struct Seen {
-  ModuleState before, after;
+  GameVariables before, after;
   SoundHandle music_before = 0;
   std::vector<CapturedFrame> frames;  // the frame each call ended with
   int passes = 0;
   bool came_back_after_restart = false;
-  ModuleState second_pass{};
+  GameVariables second_pass{};
   bool laser_is_phz1 = false;
   VoiceState music_state = VoiceState::stopped;
   bool music_looping = false;

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "sprlib/sprlib.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
 namespace kx::testing {
@@ -90,9 +91,9 @@ inline Screen screen_of(const CapturedFrame& f) {
   return Screen::other;
 }
 
-// Runs `routine` as a program on `b`; a scenario that goes astray (a menu or a line input
-// waiting for a key that never comes) is stopped after `seconds` of real time, and
-// `gave_up` tells so.
+// Runs `routine` as a program on `b` that ends itself, as the game does; a scenario that
+// goes astray (a menu or a line input waiting for a key that never comes) is stopped after
+// `seconds` of real time, and `gave_up` tells so.
 inline int run_guarded(HeadlessBackend& b, const std::function<void()>& routine, bool& gave_up,
                        double seconds = 60) {
   std::mutex m;
@@ -105,7 +106,7 @@ inline int run_guarded(HeadlessBackend& b, const std::function<void()>& routine,
       request_stop();
     }
   });
-  const int code = run_headless(b, routine);
+  const int code = run_headless(b, routine, Ending::program_ends);
   {
     std::lock_guard<std::mutex> lock(m);
     done = true;

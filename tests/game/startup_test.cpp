@@ -13,6 +13,7 @@
 #include "sprlib/sprlib.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/reports.h"
+#include "tests/support/run_headless.h"
 
 namespace kx {
 namespace {
@@ -77,7 +78,7 @@ TEST(Startup, GameMainSetsUpTheWindowAndAFreshScreen) {
       request_stop();
     }
   };
-  const int code = run_headless(b, game_main);
+  const int code = run_headless(b, game_main, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(b.reports.empty()) << report_lines(b).front();
@@ -114,7 +115,7 @@ TEST(Startup, MissingDataIsPathNotFound) {
   TempFolder root;  // no DATA, no SAVE
   HeadlessBackend b;
   b.default_answer = DialogAnswer::no;
-  const int code = run_headless(b, game_main);
+  const int code = run_headless(b, game_main, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(report_lines(b), std::vector<std::string>{main_report(76, 9)});
 }
@@ -124,7 +125,7 @@ TEST(Startup, MissingDataIsPathNotFound) {
 // What the scripted screens saw on each pass through the restart.
 struct Pass {
   std::string folder;
-  ModuleState state;
+  GameVariables state;
   std::array<SpriteSlot, kSpriteSlotCount> slots;
   float ready = 0;
   int live_images = 0;
@@ -231,7 +232,7 @@ TEST(Restart, BothPathsComeBackToAFreshGameFromTheRootFolder) {
   const int code = run_headless(b, [&] {
     window_setup();
     run_from_restart(scripted_screens);
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(b.reports.empty()) << report_lines(b).front();
   EXPECT_FALSE(g_came_back);
@@ -243,7 +244,7 @@ TEST(Restart, BothPathsComeBackToAFreshGameFromTheRootFolder) {
     // The restart went into "DATA" from the root each time.
     EXPECT_EQ(p.folder, root / "DATA");
     // Everything forgotten but the settings and the icon's handle.
-    ModuleState expected{};
+    GameVariables expected{};
     expected.config.frame_rate_limit = 60;
     expected.window_icon_image = p.state.window_icon_image;
     expected.intro_skip_after_quit = i == 1 ? 1.0f : 0.0f;
@@ -301,7 +302,7 @@ TEST(Restart, SoundsTheLastGameOpenedAreClosedAndNoneLoops) {
       EXPECT_EQ(bp->sound_model.voice_count(), 0u);
       end_program_silently();
     });
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(voices_before, 3u);
   EXPECT_EQ(pass, 2);
   EXPECT_TRUE(b.reports.empty()) << report_lines(b).front();

@@ -17,6 +17,7 @@
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
 #include "platform/sound_device.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/sound_fixtures.h"
 
 namespace kx::testing {
@@ -50,7 +51,7 @@ struct SoundScene {
                 static_cast<double>(rig.slack_frames()))
         << where;
   }
-  // Runs `body` as a program on the rig's backend; the end hooks run after it.
+  // Runs `body` as a program on the rig's backend; the program's end releases every sound.
   void run(const std::function<void()>& body) {
     run_headless(rig.backend, [&] {
       body();

@@ -9,6 +9,7 @@
 #include "platform/core.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/frames.h"
 
@@ -43,7 +44,7 @@ TEST(ErrorModel, NoEndsTheProgramWithExitCodeZero) {
   int code = run_headless(b, [&] {
     step(Module::sprlib, 52, [] { raise_runtime_error(9); });
     after = true;
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(after);
   ASSERT_EQ(b.reports.size(), 1u);
@@ -56,7 +57,7 @@ TEST(ErrorModel, CriticalErrorsShowOkOnlyAndEnd) {
   int code = run_headless(b, [&] {
     step(3, [] { raise_runtime_error(305); });
     after = true;
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(after);
   ASSERT_EQ(b.reports.size(), 1u);
@@ -89,7 +90,7 @@ TEST(ErrorModel, StopRequestEndsAtTheNextOperation) {
     request_stop();
     detail::enter();
     reached = 2;
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(reached, 1);
   EXPECT_TRUE(stop_requested());
@@ -126,7 +127,7 @@ TEST(ErrorModel, EndProgramClosesFilesPromptsAndWaitsEvenWithAnErrorPending) {
       if (error_first) raise_runtime_error(53);
       end_program();
       after = true;
-    });
+    }, Ending::program_ends);
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(after);
     EXPECT_TRUE(b.reports.empty());

@@ -19,6 +19,7 @@
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/files.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
 namespace kx {
@@ -363,7 +364,7 @@ TEST_F(Files, TheProgramsEndClosesItsFiles) {
     step(3, [] { open_file("HS.DAT", kFileOutput, 1); });
     step(4, [] { file_print(1, "0,0,0", true); });
     end_program_silently();
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(read_file(dir_ / "HS.DAT"), "0,0,0\r\n");
   // A new program starts with no files open.

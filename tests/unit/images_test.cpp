@@ -353,7 +353,7 @@ TEST_F(Screen, FreeingTheScreenImageKeepsThePage) {
 TEST_F(Screen, FreeImagesExceptScreenReleasesEveryOtherImage) {
   ImageHandle a = new_image(1, 1, 32), c = new_image(1, 1, 32);
   set_screen(1, 1);
-  detail::free_images_except_screen();
+  free_images_except_screen();
   EXPECT_EQ(image_width(screen), 320);
   EXPECT_EQ(image_width(1), 320);
   for (ImageHandle h : {a, c}) {

@@ -80,7 +80,7 @@ TEST(CommandLineSplit, BlanksOutsideQuotesSeparateAndQuotesGroup) {
 }
 
 TEST_F(Process, QuotedArgumentsWithBlanksArriveWhole) {
-  run_hidden_command("\"" + folder_ + "/argv.sh\" \"a b\"  c \"\" \"d\\e\"", 3);
+  run_hidden_command("\"" + folder_ + "/argv.sh\" \"a b\"  c \"\" \"d\\e\"");
   const auto out = wait_for_file(folder_ + "/argv.out");
   ASSERT_TRUE(out) << "the program never ran";
   EXPECT_EQ(*out, "a b\nc\n\nd\\e\n");
@@ -93,14 +93,14 @@ TEST_F(Process, NoShellEverSeesTheLine) {
                                           "&& touch " + pwned, "| touch " + pwned};
   for (const auto& tail : tails) {
     std::filesystem::remove(folder_ + "/argv.out");
-    run_hidden_command("\"" + folder_ + "/argv.sh\" x " + tail, 3);
+    run_hidden_command("\"" + folder_ + "/argv.sh\" x " + tail);
     const auto out = wait_for_file(folder_ + "/argv.out");
     ASSERT_TRUE(out) << tail;
     EXPECT_EQ(out->substr(0, 2), "x\n") << tail;  // the rest came as plain arguments
     EXPECT_FALSE(std::filesystem::exists(pwned)) << tail;
   }
   // The first word runs once; ';' and 'echo' reach it as plain file names.
-  run_hidden_command("touch " + pwned + " ; echo", 3);
+  run_hidden_command("touch " + pwned + " ; echo");
   ASSERT_TRUE(wait_for_file(dir_ / "echo"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / ";"));
   EXPECT_TRUE(std::filesystem::exists(pwned));
@@ -110,7 +110,7 @@ TEST_F(Process, TheWholeLineIsTriedAsAProgramFirst) {
   write_script(folder_ + "/two words", "echo whole > \"$(dirname \"$0\")/which\"\n");
   write_script(folder_ + "/two", "echo split > \"$(dirname \"$0\")/which\"\n");
   // Unquoted: as one program name it exists; split, the program would be ".../two".
-  run_hidden_command(folder_ + "/two words", 3);
+  run_hidden_command(folder_ + "/two words");
   const auto out = wait_for_file(folder_ + "/which");
   ASSERT_TRUE(out);
   EXPECT_EQ(*out, "whole\n");
@@ -126,7 +126,7 @@ TEST_F(Process, HiddenNotWaitedForAndReaped) {
                "echo \"$r $(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\""
                " > out.tmp\n"
                "mv out.tmp out\n");
-  run_hidden_command(d + "/slow.sh", 3);
+  run_hidden_command(d + "/slow.sh");
   // The call came back while the program still waits for us.
   EXPECT_FALSE(std::filesystem::exists(d + "/out"));
   write_file(d + "/go", "");
@@ -157,14 +157,14 @@ TEST_F(Process, ProgramsAreLookedForBesideTheExecutableFirstThenOnPath) {
   const std::string saved = old ? old : "";
   setenv("PATH", ("relative/bin::" + path_dir + ":" + saved).c_str(), 1);
 
-  run_hidden_command(name + " arg", 3);
+  run_hidden_command(name + " arg");
   auto out = wait_for_file(marker);
   std::filesystem::remove(exe_dir + "/" + name);
   ASSERT_TRUE(out);
   EXPECT_EQ(*out, "exe\n");
 
   std::filesystem::remove(marker);
-  run_hidden_command(name + " arg", 3);
+  run_hidden_command(name + " arg");
   out = wait_for_file(marker);
   setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(out);
@@ -173,16 +173,16 @@ TEST_F(Process, ProgramsAreLookedForBesideTheExecutableFirstThenOnPath) {
 
 TEST_F(Process, TheCurrentFolderIsNotSearched) {
   write_script(dir_ / "kx_only_here", "echo ran > \"$(dirname \"$0\")/ran\"\n");
-  run_hidden_command("kx_only_here", 3);
-  run_hidden_command("\"" + folder_ + "/argv.sh\" done", 3);  // a program that does run, to sync on
+  run_hidden_command("kx_only_here");
+  run_hidden_command("\"" + folder_ + "/argv.sh\" done");  // a program that does run, to sync on
   ASSERT_TRUE(wait_for_file(folder_ + "/argv.out"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
 }
 
 TEST_F(Process, AProgramThatCannotStartReportsNothing) {
-  run_hidden_command("kx-no-such-program-anywhere /Y", 3);
-  run_hidden_command("", 3);
-  run_hidden_command("\"\"", 3);
+  run_hidden_command("kx-no-such-program-anywhere /Y");
+  run_hidden_command("");
+  run_hidden_command("\"\"");
   EXPECT_EQ(pending_error(), 0);
   EXPECT_TRUE(b_.reports.empty());
 }

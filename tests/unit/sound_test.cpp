@@ -10,6 +10,7 @@
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
 #include "tests/support/encoded_sounds.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/sound_semantics.h"
 

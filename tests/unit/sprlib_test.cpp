@@ -14,6 +14,7 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/reports.h"
 #include "tests/support/frames.h"
+#include "tests/support/run_headless.h"
 
 namespace kx {
 namespace {
@@ -32,12 +33,13 @@ std::vector<std::string> sprlib_reports(int error, std::vector<unsigned> lines) 
 }
 
 // Runs `body` as a program with the game's screen: 320 by 200, pages 0 (drawing) and 1 (shown).
-int run_with_screen(HeadlessBackend& b, const std::function<void()>& body) {
+int run_with_screen(HeadlessBackend& b, const std::function<void()>& body,
+                    Ending expected = Ending::routine_returns) {
   return run_headless(b, [&] {
     set_screen(new_image(320, 200, 32));
     sprite_lib_init();
     body();
-  });
+  }, expected);
 }
 
 // Whether the last presented frame shows `colour` at (x, y).
@@ -427,7 +429,7 @@ TEST(SpriteErrors, NoAtTheReportEndsTheProgram) {
   const int code = run_with_screen(b, [&] {
     sprite_move(64, 1, 1);
     after = true;
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(after);
   EXPECT_EQ(report_lines(b), sprlib_reports(9, {50}));
@@ -493,7 +495,7 @@ TEST(SpriteLibInit, ASecondCallEndsTheProgramAfterAKey) {
       set_screen(1, 1);  // so the prompt shows on the shown page
       sprite_lib_init();
       after = true;
-    });
+    }, Ending::program_ends);
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(after);
     EXPECT_GE(b.now_ms, 5000.0);

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/screen_internal.h"
+#include "tests/support/run_headless.h"
 
 namespace kx {
 namespace {
@@ -225,7 +226,7 @@ TEST(TextScreenText, EndProgramPromptsOnTheStartScreen) {
     display_frame();  // automatic presentation off; the prompt turns it on again
     end_program();
     returned = true;
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(returned);
   EXPECT_GE(b.now_ms, 500);
@@ -440,7 +441,7 @@ TEST(TextInput, ClosingTheWindowEndsAWaitingInput) {
     };
     input_from_keyboard(line);
     returned = true;
-  });
+  }, Ending::program_ends);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(returned);
   EXPECT_GT(b.now_ms, 1000);

@@ -225,13 +225,13 @@ TEST_F(Timing, RandomSequenceAfterSeedingFromTheTimer) {
   const std::vector<uint32_t> states = {9236419, 8625018, 1520725};
   for (int round = 0; round < 2; ++round) {
     random_number();
-    seed_random(43200.0, 1);
+    seed_random(43200.0);
     for (uint32_t s : states) EXPECT_EQ(random_number(), static_cast<float>(s) / 16777216.0f);
   }
 }
 
 TEST_F(Timing, RandomValuesAreMultiplesOf2ToTheMinus24AndNeverOne) {
-  seed_random(12345.678, 1);
+  seed_random(12345.678);
   float highest = 0;
   for (int i = 0; i < 200000; ++i) {
     const float v = random_number();
@@ -245,7 +245,7 @@ TEST_F(Timing, RandomValuesAreMultiplesOf2ToTheMinus24AndNeverOne) {
 TEST_F(Timing, RandomIsInertWhileAnErrorIsPendingAndResetsWithANewProgram) {
   raise_runtime_error(5);
   EXPECT_EQ(random_number(), 0.0f);
-  seed_random(99.0, 1);
+  seed_random(99.0);
   clear_pending_error();
   EXPECT_EQ(random_number(), 11837123 / 16777216.0f);  // neither seeded nor advanced
   random_number();

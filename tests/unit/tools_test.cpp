@@ -24,6 +24,7 @@
 
 #include "platform/backends/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 #include "tools/copy_program.h"
 #include "tools/save_tools.h"
@@ -184,10 +185,10 @@ class ToolsTest : public ::testing::Test {
   }
 
   // Runs a tool from its own folder, as the layer starts it; the tool leaves the process
-  // in another folder.
+  // in another folder. Every tool ends its program itself.
   int run(HeadlessBackend& b, void (*routine)()) {
     EXPECT_EQ(::chdir(tools_.c_str()), 0);
-    return run_headless(b, [routine] { routine(); });
+    return run_headless(b, [routine] { routine(); }, Ending::program_ends);
   }
 
   // The argument lists of the copies started so far, waiting up to 10 s for `count`.

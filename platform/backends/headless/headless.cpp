@@ -102,9 +102,4 @@ void HeadlessBackend::set_icon(const uint32_t* pixels, int w, int h) {
   icon_h = pixels ? h : 0;
 }
 
-int run_headless(HeadlessBackend& backend, const std::function<void()>& main_routine) {
-  install_backend(backend);
-  return run_program_logic(main_routine);
-}
-
 }  // namespace kx

@@ -99,8 +99,4 @@ class HeadlessBackend : public Backend {
   void deliver_due();
 };
 
-// Installs `backend` as a fresh program and runs `main_routine` to its end on this thread;
-// returns the exit code.
-int run_headless(HeadlessBackend& backend, const std::function<void()>& main_routine);
-
 }  // namespace kx

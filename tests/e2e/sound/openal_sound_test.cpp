@@ -193,7 +193,9 @@ int play_tone(const char* file, double volume) {
   if (!device) return code;
   HeadlessBackend b;
   b.sound_device = device.get();
-  const int rc = run_headless(b, [&] {
+  // Not a test: the exit code tells the test that started this process how it went.
+  install_backend(b);
+  const int rc = run_program_logic([&] {
     const SoundHandle h = load_sound(file);
     if (h <= 0) throw ProgramEnd{3};
     set_sound_volume(h, volume);
