@@ -28,8 +28,6 @@ class Backend {
   virtual double seconds_since_midnight() = 0;
   // Waits `ms` milliseconds, serving window events meanwhile.
   virtual void sleep_ms(double ms) = 0;
-  // Serves pending window events without waiting.
-  virtual void serve_events() = 0;
   // Gives up the rest of the time slice.
   virtual void yield_slice() = 0;
 

@@ -151,6 +151,29 @@ TEST_F(Keyboard, TypedKeysCarryTheCharacterOrZeroAndTheScanCode) {
   EXPECT_EQ(read_key(), "");
 }
 
+// Scenarios type text: each character comes with the scan code of its US key, as the
+// window's keys do (punctuation included).
+TEST_F(Keyboard, TypedTextCarriesTheScanCodeOfEachKey) {
+  struct Case {
+    char c;
+    int scan;
+  };
+  const Case cases[] = {{'a', 30}, {'Z', 44},  {'7', 8},  {'-', 12}, {'.', 52},  {'[', 26},
+                        {'{', 26}, {'/', 53},  {';', 39}, {'`', 41}, {'\\', 43}, {' ', 57},
+                        {'\r', 28}, {'\b', 14}, {27, 1}};
+  for (const Case& k : cases) {
+    HeadlessBackend b;
+    install_backend(b);
+    b.type_at(0, std::string(1, k.c));
+    b.sleep_ms(5);
+    EXPECT_EQ(read_port(0x60), 129);
+    EXPECT_EQ(read_port(0x60), k.scan) << "char " << int(k.c);
+    EXPECT_EQ(read_port(0x60), k.scan + 128) << "char " << int(k.c);
+    EXPECT_EQ(read_key(), std::string(1, k.c));
+  }
+  install_backend(b_);
+}
+
 TEST_F(Keyboard, ReadKeyGivesUpTheTimeSliceAndIsInertWhileAnErrorIsPending) {
   press(30, 'a');
   const double before = b_.now_ms;

@@ -62,7 +62,7 @@ void Mailbox::post_hide_pointer() {
 }
 
 DialogAnswer Mailbox::ask(const DialogRequest& request) {
-  const DialogAnswer closed = request.critical ? DialogAnswer::ok : DialogAnswer::no;
+  const DialogAnswer closed = request.unanswered();
   std::unique_lock lock(mutex_);
   if (window_closed_) return closed;
   dialog_ = request;
@@ -166,9 +166,10 @@ void DesktopBackend::yield_slice() { sched_yield(); }
 
 DialogAnswer DesktopBackend::error_report(const std::string& caption, const std::string& text,
                                           bool critical) {
+  const DialogRequest request{caption, text, critical};
   // The user has already asked to close: no report stands in the way of that.
-  if (stop_requested()) return critical ? DialogAnswer::ok : DialogAnswer::no;
-  return mailbox_.ask(DialogRequest{caption, text, critical});
+  if (stop_requested()) return request.unanswered();
+  return mailbox_.ask(request);
 }
 
 void DesktopBackend::present(const uint32_t* pixels, int w, int h) {

@@ -17,6 +17,8 @@ struct DialogRequest {
   std::string caption;
   std::string text;
   bool critical = false;
+  // The answer when the report goes away unanswered: No, or OK alone.
+  DialogAnswer unanswered() const { return critical ? DialogAnswer::ok : DialogAnswer::no; }
 };
 
 // What the main thread found in the mailbox in one turn.
@@ -89,7 +91,6 @@ class DesktopBackend : public Backend {
   double monotonic_ms() override;
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
-  void serve_events() override {}
   void yield_slice() override;
   DialogAnswer error_report(const std::string& caption, const std::string& text,
                             bool critical) override;

@@ -37,8 +37,9 @@ class HeadlessBackend : public Backend {
   void key_at(double at_ms, const KeyEvent& event);
   // A press at `at_ms` and its release 1 ms later.
   void tap_at(double at_ms, int scan, int ch);
-  // Types the characters of `text` (one tap each, `gap_ms` apart) from `at_ms` on;
-  // '\r' is Enter, '\b' Backspace. Returns the time after the last key.
+  // Types the characters of `text` (one tap each, `gap_ms` apart, with the scan code of
+  // its key on a US keyboard) from `at_ms` on; '\r' is Enter, '\b' Backspace. Returns
+  // the time after the last key.
   double type_at(double at_ms, const std::string& text, double gap_ms = 5);
   // Answers for the next error reports, in order; once used up, `default_answer`.
   std::deque<DialogAnswer> answers;
@@ -69,7 +70,6 @@ class HeadlessBackend : public Backend {
   double monotonic_ms() override { return now_ms; }
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
-  void serve_events() override;
   void yield_slice() override;
   DialogAnswer error_report(const std::string& caption, const std::string& text,
                             bool critical) override;
