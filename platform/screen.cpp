@@ -219,6 +219,10 @@ void present_shown_page() {
 
 bool auto_display_is_on() { return g.auto_on; }
 
+double next_auto_present_ms() {
+  return g.auto_on ? g.last_present_ms + kAutoPresentMs : std::numeric_limits<double>::infinity();
+}
+
 void set_auto_display(bool on) {
   g.auto_on = on;
   enter_tick = on ? &auto_tick : nullptr;

@@ -52,6 +52,8 @@ void present_shown_page();
 // Automatic presentation on or off (input_from_keyboard switches it on for a while).
 bool auto_display_is_on();
 void set_auto_display(bool on);
+// When the next automatic presentation is due (monotonic ms); infinity while it is off.
+double next_auto_present_ms();
 
 // Releases every image that is not the current screen's own image (the game's restart).
 void free_images_except_screen();

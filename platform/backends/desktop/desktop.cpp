@@ -240,7 +240,7 @@ void wait_for_work() {
   MainThread& m = *main_thread;
   if (XPending(m.display) > 0) return;
   pollfd fds[2] = {{m.mailbox.wake_fd(), POLLIN, 0}, {ConnectionNumber(m.display), POLLIN, 0}};
-  poll(fds, 2, 100);
+  poll(fds, 2, -1);
 }
 
 void run_main_loop() {
@@ -284,6 +284,9 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
     std::fprintf(stderr, "No double-buffered display with depth and multisampling.\n");
     return 1;
   }
+  // The windows themselves need neither: one textured quad, nothing smoothed. Depth and
+  // samples would only make the renderer clear, fill and resolve more every frame.
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
 
   auto state = std::make_unique<MainThread>();

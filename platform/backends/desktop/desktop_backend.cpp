@@ -90,12 +90,15 @@ MailboxWork Mailbox::take(std::vector<uint32_t>& frame, int& w, int& h) {
   MailboxWork work;
   std::lock_guard lock(mutex_);
   if (frames_posted_ > frames_taken_) {
-    frame.swap(frame_);
-    w = frame_w_;
-    h = frame_h_;
     frames_taken_ = frames_posted_;
-    work.frame = true;
     cv_.notify_all();
+    // A frame that is the one on screen to the byte is not drawn again.
+    if (frame_w_ != w || frame_h_ != h || frame_ != frame) {
+      frame.swap(frame_);
+      w = frame_w_;
+      h = frame_h_;
+      work.frame = true;
+    }
   }
   work.title = std::move(title_);
   title_.reset();

@@ -23,7 +23,7 @@ struct DialogRequest {
 
 // What the main thread found in the mailbox in one turn.
 struct MailboxWork {
-  bool frame = false;                            // a new frame was swapped in
+  bool frame = false;  // a new frame, unlike the one before it, was swapped in
   std::optional<std::string> title;
   std::optional<std::vector<IconImage>> icon;    // empty list: the built-in icon
   std::optional<int> full_screen;
@@ -55,7 +55,8 @@ class Mailbox {
 
   // --- main thread -----------------------------------------------------------------------
   // Takes everything waiting. A new frame is swapped into `frame` (its old buffer is kept
-  // for the next hand-off, so nothing is allocated per frame).
+  // for the next hand-off, so nothing is allocated per frame); a frame equal to the one in
+  // `frame` is taken from the program all the same, but leaves `frame` as it is.
   MailboxWork take(std::vector<uint32_t>& frame, int& w, int& h);
   void answer(DialogAnswer a);
   // The window is gone: later frames are dropped, later reports answered at once.
@@ -92,6 +93,9 @@ class DesktopBackend : public Backend {
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
   void yield_slice() override;
+  void wait_for_key_press(uint64_t presses_seen, double ms) override {
+    block_for_key_press(presses_seen, ms);
+  }
   DialogAnswer error_report(const std::string& caption, const std::string& text,
                             bool critical) override;
   void present(const uint32_t* pixels, int w, int h) override;

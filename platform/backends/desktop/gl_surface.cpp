@@ -27,7 +27,9 @@ void GlSurface::upload(const uint32_t* pixels, int pw, int ph) {
   if (pw > tex_w_ || ph > tex_h_) {
     tex_w_ = pow2(pw);
     tex_h_ = pow2(ph);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex_w_, tex_h_, 0, GL_BGRA,
+    // No alpha kept: the picture's alpha does not make the window see-through, and a
+    // texture without it lets the quad be written whole instead of through a mask.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, tex_w_, tex_h_, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -40,10 +42,13 @@ void GlSurface::upload(const uint32_t* pixels, int pw, int ph) {
 
 void GlSurface::draw(const PictureRect& r, int win_w, int win_h) const {
   glViewport(0, 0, win_w, win_h);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (!tex_ || w_ == 0 || h_ == 0) return;
+  const bool picture = tex_ && w_ > 0 && h_ > 0;
+  // Bars around the picture are black; a picture that covers the window needs no clear.
+  if (!picture || r.x > 0 || r.y > 0 || r.x + r.w < win_w || r.y + r.h < win_h) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (!picture) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, win_w, win_h, 0, -1, 1);
@@ -54,8 +59,6 @@ void GlSurface::draw(const PictureRect& r, int win_w, int win_h) const {
   glDisable(GL_MULTISAMPLE);  // no edge smoothing of the picture either
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  // The picture's alpha does not make the window see-through.
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   glBindTexture(GL_TEXTURE_2D, tex_);
   const float s = static_cast<float>(w_) / tex_w_;
   const float t = static_cast<float>(h_) / tex_h_;

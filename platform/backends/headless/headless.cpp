@@ -56,6 +56,14 @@ void HeadlessBackend::yield_slice() {
   deliver_due();
 }
 
+// Straight to the next scripted event when it comes before the step ends: a press is
+// seen at the moment it is scripted for.
+void HeadlessBackend::wait_for_key_press(uint64_t, double ms) {
+  double step = std::min(ms, key_wait_step_ms);
+  if (!script_.empty()) step = std::min(step, std::max(0.0, script_.front().at_ms - now_ms));
+  sleep_ms(step);
+}
+
 DialogAnswer HeadlessBackend::error_report(const std::string& caption, const std::string& text,
                                            bool critical) {
   reports.push_back({caption, text, critical, now_ms});

@@ -53,6 +53,9 @@ class HeadlessBackend : public Backend {
   double now_ms = 0;                  // virtual monotonic time
   double midnight_offset_s = 43200;   // seconds since midnight at now_ms = 0
   double yield_ms = 1;                // how far a yield moves the clock
+  // How far the clock moves at most in one step of a wait for a key press, so that a
+  // test's own sleep_ms sees the wait go by.
+  double key_wait_step_ms = 9;
 
   // --- what happened -------------------------------------------------------------------
   std::deque<CapturedFrame> frames;
@@ -71,6 +74,7 @@ class HeadlessBackend : public Backend {
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
   void yield_slice() override;
+  void wait_for_key_press(uint64_t presses_seen, double ms) override;
   DialogAnswer error_report(const std::string& caption, const std::string& text,
                             bool critical) override;
   void present(const uint32_t* pixels, int w, int h) override;

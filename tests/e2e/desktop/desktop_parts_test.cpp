@@ -211,6 +211,44 @@ TEST(DesktopMailbox, FrameHandOffReturnsOnlyOnceTakenAndKeepsACopy) {
   EXPECT_FALSE(m.take(frame, w, h).frame);  // taken once
 }
 
+// A frame that is the one on screen to the byte is taken from the program as any other,
+// but not drawn again; any difference, in a pixel or in the size, is drawn.
+TEST(DesktopMailbox, AFrameLikeTheOneOnScreenIsTakenButNotDrawnAgain) {
+  Mailbox m;
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  // Posts from a program thread and takes on this one; whether the take has a new frame.
+  auto hand_off = [&](const std::vector<uint32_t>& px, int pw, int ph) {
+    std::thread program([&] { m.post_frame(px.data(), pw, ph); });
+    EXPECT_TRUE(wake_ready(m, 5000));
+    const bool fresh = m.take(frame, w, h).frame;
+    program.join();  // returns only once taken, fresh or not
+    return fresh;
+  };
+  std::vector<uint32_t> a(8, 0xFF102030), b = a;
+  b[7] = 0xFF102031;
+  struct Step {
+    const std::vector<uint32_t>* px;
+    int w, h;
+    bool drawn;
+  };
+  const Step steps[] = {
+      {&a, 4, 2, true},   // the first frame
+      {&a, 4, 2, false},  // the same again
+      {&b, 4, 2, true},   // one pixel differs
+      {&b, 4, 2, false},
+      {&b, 2, 4, true},   // the same pixels in another shape
+      {&a, 4, 2, true},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    EXPECT_EQ(hand_off(*s.px, s.w, s.h), s.drawn) << "step " << i;
+    EXPECT_EQ(frame, *s.px) << "step " << i;
+    EXPECT_EQ(w, s.w) << "step " << i;
+    EXPECT_EQ(h, s.h) << "step " << i;
+  }
+}
+
 TEST(DesktopMailbox, ReportWaitsForTheAnswer) {
   Mailbox m;
   DialogAnswer got = DialogAnswer::ok;
