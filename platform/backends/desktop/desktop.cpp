@@ -277,8 +277,13 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
                 const DesktopOptions& options) {
   enter_executable_folder();
 
-  // freeglut ends the process with code 1 when there is no display at all.
-  glutInit(&argc, argv);
+  // The programs ignore their command line: freeglut gets the program's name alone, or it
+  // would act on window-system options such as -display. It ends the process with code 1
+  // when there is no display at all.
+  char fallback_name[] = "korvanthex";
+  char* glut_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
+  int glut_argc = 1;
+  glutInit(&glut_argc, glut_argv);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
     std::fprintf(stderr, "No double-buffered display with depth and multisampling.\n");

@@ -9,7 +9,9 @@ namespace kx::desktop {
 KeyEvent key_from_char(unsigned char c, bool down) {
   // X hands Delete over as the character 127; it types nothing.
   if (c == 127) return KeyEvent{down, 83, 0};
-  return KeyEvent{down, us_scan_code(c), down ? c : 0};
+  const int scan = us_scan_code(c);
+  // A release names its key by scan code; a key without one only by its character.
+  return KeyEvent{down, scan, down || scan == 0 ? c : 0};
 }
 
 std::optional<KeyEvent> key_from_special(int glut_key, bool down) {

@@ -14,6 +14,7 @@
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/picture_fit.h"
 #include "platform/fonts.h"
+#include "platform/keyboard.h"
 
 namespace kx::desktop {
 namespace {
@@ -41,7 +42,20 @@ TEST(DesktopKeys, CharactersGetTheirSet1ScanCodeAndCharacter) {
     const KeyEvent up = key_from_char(k.c, false);
     EXPECT_FALSE(up.down);
     EXPECT_EQ(up.scan, k.scan) << "char " << int(k.c);
-    EXPECT_EQ(up.ch, 0) << "releases carry no character";
+    // Releases name the key by scan code; a key without one by its character.
+    EXPECT_EQ(up.ch, k.scan == 0 ? k.ch : 0) << "char " << int(k.c);
+  }
+}
+
+// Every key that went down comes up again, whether the US layout knows it or not, and
+// whichever way its release is told.
+TEST(DesktopKeys, EveryKeyThatWentDownComesUp) {
+  for (int c : {int{'a'}, int{'Q'}, int{'-'}, int{' '}, 13, 0x80, 0xA3, 0xE9, 0xFF}) {
+    const auto byte = static_cast<unsigned char>(c);
+    feed_key_event(key_from_char(byte, true));
+    EXPECT_EQ(key_down(c), kTrue) << "char " << c;
+    feed_key_event(key_from_char(byte, false));
+    EXPECT_EQ(key_down(c), kFalse) << "char " << c;
   }
 }
 

@@ -74,7 +74,7 @@ void write_expected(const std::string& path) {
 void keys() {
   draw_pattern();
   note("ready");
-  const int watched[] = {'a', 'A', 'z', '1', ' ', 13, 27, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 83 * 256};
+  const int watched[] = {'a', 'A', 'z', '1', ' ', 13, 27, 0xE9, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 83 * 256};
   bool held[sizeof watched / sizeof watched[0]] = {};
   int last_port = -1;
   for (int i = 0; i < 12000; ++i) {
