@@ -85,6 +85,28 @@ struct MainThread {
 
 MainThread* main_thread = nullptr;  // while run_desktop runs
 
+// --- a game window destroyed from outside -------------------------------------------------
+// Another client may destroy the game window (xdotool windowclose) at any moment; freeglut
+// takes no notice. A connection of our own watches the window for its destruction (on
+// freeglut's connection freeglut would swallow the event). Requests on the window fail
+// from then on (freeglut still names it): Xlib's default answer to those errors would end
+// the process with a message, so they are taken as news of the destruction instead.
+Window game_xwin = 0;         // the game window's X id, kept after it is gone
+bool game_xwin_gone = false;  // set by the error handler, read by the main loop
+Display* watch = nullptr;     // the watching connection
+XErrorHandler other_x_errors = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* e) {
+  // A window that is gone: BadWindow, BadDrawable, or GLX's own error for its drawable.
+  const bool gone_error = e->error_code == BadWindow || e->error_code == BadDrawable ||
+                          e->error_code >= 128;
+  if (game_xwin && e->resourceid == game_xwin && gone_error) {
+    game_xwin_gone = true;
+    return 0;
+  }
+  return other_x_errors ? other_x_errors(display, e) : 0;
+}
+
 // --- the game window ---------------------------------------------------------------------
 
 void draw_main() {
@@ -140,6 +162,7 @@ void on_special_up(int key, int, int) {
 
 // freeglut destroys the window after this returns; the logic ends at its next operation.
 void on_main_close() {
+  if (!main_thread->main_alive) return;  // our own glutDestroyWindow of a destroyed window
   main_thread->main_alive = false;
   main_thread->main_xwin = 0;
   request_stop();
@@ -238,9 +261,37 @@ void apply(MailboxWork& work) {
 // Sleeps until the window system or the program thread has something for us.
 void wait_for_work() {
   MainThread& m = *main_thread;
-  if (XPending(m.display) > 0) return;
-  pollfd fds[2] = {{m.mailbox.wake_fd(), POLLIN, 0}, {ConnectionNumber(m.display), POLLIN, 0}};
-  poll(fds, 2, -1);
+  if (XPending(m.display) > 0 || (watch && XPending(watch) > 0)) return;
+  if (game_xwin_gone && m.main_alive) return;
+  pollfd fds[3] = {{m.mailbox.wake_fd(), POLLIN, 0},
+                   {ConnectionNumber(m.display), POLLIN, 0},
+                   {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
+  poll(fds, 3, -1);
+}
+
+// The game window was destroyed by another client: the program ends as after its close
+// button, and nothing touches the window any more.
+void notice_destroyed_window() {
+  while (watch && XPending(watch) > 0) {
+    XEvent e;
+    XNextEvent(watch, &e);
+    if (e.type == DestroyNotify && e.xdestroywindow.window == game_xwin) game_xwin_gone = true;
+  }
+  if (!game_xwin_gone || !main_thread->main_alive) return;
+  on_main_close();
+  // freeglut forgets the window now (its own request to destroy it fails quietly), or it
+  // would do so at exit, long after us.
+  glutDestroyWindow(main_thread->main_win);
+}
+
+void watch_game_window() {
+  game_xwin = main_thread->main_xwin;
+  game_xwin_gone = false;
+  other_x_errors = XSetErrorHandler(on_x_error);
+  watch = XOpenDisplay(DisplayString(main_thread->display));
+  if (!watch) return;  // then only failed requests tell
+  XSelectInput(watch, game_xwin, StructureNotifyMask);
+  XFlush(watch);
 }
 
 void run_main_loop() {
@@ -248,6 +299,7 @@ void run_main_loop() {
   for (;;) {
     // The program thread may be waiting for its frame to be taken: that comes first.
     MailboxWork work = m.mailbox.take(m.frame, m.frame_w, m.frame_h);
+    notice_destroyed_window();
     apply(work);
     glutMainLoopEvent();
     if (m.need_draw) draw_main();
@@ -304,6 +356,8 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
       glutDestroyWindow(main_thread->main_win);
     }
     glutMainLoopEvent();
+    if (watch) XCloseDisplay(watch);
+    watch = nullptr;
     main_thread = nullptr;
     return code;
   };
@@ -319,6 +373,7 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   // After glewInit: GLEW's GLX header routes these through pointers that it loads.
   main_thread->display = glXGetCurrentDisplay();
   main_thread->main_xwin = glXGetCurrentDrawable();
+  watch_game_window();
   main_thread->dialog = std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox);
   disable_vsync();
   glutDisplayFunc(on_main_display);
