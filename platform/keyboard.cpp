@@ -4,7 +4,6 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <mutex>
 
 #include "platform/backend.h"
