@@ -28,10 +28,12 @@ class Backend {
   virtual double seconds_since_midnight() = 0;
   // Waits `ms` milliseconds, serving window events meanwhile.
   virtual void sleep_ms(double ms) = 0;
-  // Serves pending window events without waiting.
-  virtual void serve_events() = 0;
   // Gives up the rest of the time slice.
   virtual void yield_slice() = 0;
+  // Waits until the program's key presses number more than `presses_seen`, a stop is
+  // requested, or `ms` milliseconds have passed (ms may be infinite), whichever comes
+  // first. May return early; callers check again.
+  virtual void wait_for_key_press(uint64_t presses_seen, double ms) = 0;
 
   // --- error report ------------------------------------------------------------------
   // Shows a modal report; critical reports have one OK button. Returns the answer.
@@ -55,5 +57,9 @@ class Backend {
 
 // Thread-safe entry points for a backend's event thread.
 void feed_key_event(const KeyEvent& event);
+
+// wait_for_key_press for a backend that waits in real time: blocks the calling thread,
+// woken by feed_key_event's presses and by request_stop.
+void block_for_key_press(uint64_t presses_seen, double ms);
 
 }  // namespace kx

@@ -102,7 +102,10 @@ void end_program() {
   end_program_silently();
 }
 
-void request_stop() { g_stop.store(true); }
+void request_stop() {
+  g_stop.store(true);
+  detail::wake_key_waiters();
+}
 bool stop_requested() { return g_stop.load(); }
 
 void install_backend(Backend& b) {

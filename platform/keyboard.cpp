@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <bitset>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/screen_internal.h"
 
 namespace kx {
 
@@ -70,9 +73,14 @@ struct Keyboard {
   std::array<int32_t, 256> down_code{};  // per scan code: the key_down code its press set
 };
 
+// A read_key that finds nothing waits this long for a press: it gives up its time slice
+// without spinning, and a press ends the wait at once.
+constexpr double kEmptyReadWaitMs = 1;
+
 std::mutex g_mutex;
 Keyboard g_keys;
-std::atomic<uint64_t> g_presses{0};
+std::atomic<uint64_t> g_presses{0};  // changed under g_mutex only
+std::condition_variable g_pressed;   // every press, and a stop request
 
 bool valid_scan(int scan) { return scan > 0 && scan < 256; }
 
@@ -112,6 +120,7 @@ void feed_key_event(const KeyEvent& e) {
     if (code != 0) k.held.set(static_cast<size_t>(code));
     if (e.scan > 0 && e.scan < 128) k.scan.push(static_cast<uint8_t>(e.scan));
     g_presses.fetch_add(1);
+    g_pressed.notify_all();
   } else {
     // The release clears what the press set, whatever character the release carries.
     if (valid_scan(e.scan) && k.down_code[static_cast<size_t>(e.scan)] != 0) {
@@ -127,16 +136,47 @@ void feed_key_event(const KeyEvent& e) {
   }
 }
 
+void block_for_key_press(uint64_t presses_seen, double ms) {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  auto woken = [&] { return g_presses.load() != presses_seen || stop_requested(); };
+  // Beyond a day counts as for ever (and stays clear of the clock's overflow).
+  if (!(ms < 86400e3))
+    g_pressed.wait(lock, woken);
+  else
+    g_pressed.wait_for(lock, std::chrono::duration<double, std::milli>(ms), woken);
+}
+
+namespace detail {
+
+void wake_key_waiters() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_pressed.notify_all();
+}
+
+Text take_typed_key(uint64_t& presses) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  presses = g_presses.load();
+  return g_keys.typed.pop();
+}
+
+void wait_for_key_press(uint64_t presses_seen) {
+  Backend& b = backend();
+  const double ms = next_auto_present_ms() - b.monotonic_ms();
+  if (ms > 0) b.wait_for_key_press(presses_seen, ms);
+}
+
+}  // namespace detail
+
 // --- operations -------------------------------------------------------------------------
 
 Text read_key() {
   if (detail::inert()) return {};
-  Text key;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    key = g_keys.typed.pop();
-  }
-  backend().yield_slice();
+  uint64_t presses = 0;
+  const Text key = detail::take_typed_key(presses);
+  if (key.empty())
+    backend().wait_for_key_press(presses, kEmptyReadWaitMs);
+  else
+    backend().yield_slice();
   return key;
 }
 
@@ -175,10 +215,9 @@ void clear_key_buffers() {
 void wait_for_key() {
   detail::enter();
   const uint64_t start = g_presses.load();
-  Backend& b = backend();
   while (g_presses.load() == start) {
-    b.sleep_ms(9);
-    detail::enter();
+    detail::wait_for_key_press(start);
+    detail::enter();  // a stop, and automatic presentation when it is due
   }
 }
 

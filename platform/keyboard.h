@@ -19,6 +19,18 @@ inline constexpr int32_t kKeyDown = 20480;
 inline constexpr int32_t kKeyLeft = 19200;
 inline constexpr int32_t kKeyRight = 19712;
 
+namespace detail {
+// Shared with the line input and the program's stop; not for programs.
+
+// Takes the next typed key ("" when none) and the number of presses so far, together.
+Text take_typed_key(uint64_t& presses);
+// Waits until a press beyond `presses_seen`, a stop request, or the next automatic
+// presentation when it is on; never spins.
+void wait_for_key_press(uint64_t presses_seen);
+// Wakes every wait for a key press (a stop was requested).
+void wake_key_waiters();
+}  // namespace detail
+
 // The scan-code queue behind read_port(0x60): up to 256 bytes, 129 at start.
 class ScanCodeQueue {
  public:

@@ -15,7 +15,6 @@ using detail::Image;
 
 constexpr int kCellWidth = 8;
 constexpr size_t kMaxLineLength = 255;
-constexpr double kInputPollMs = 4;
 
 // The text screen's colours by index.
 constexpr Colour32 kTextPalette[16] = {
@@ -190,9 +189,10 @@ void input_from_keyboard(Text& line) {
   Text typed;
   for (;;) {
     detail::enter();
-    const Text key = read_key();
+    uint64_t presses = 0;
+    const Text key = detail::take_typed_key(presses);
     if (key.empty()) {
-      backend().sleep_ms(kInputPollMs);
+      detail::wait_for_key_press(presses);
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(key[0]);

@@ -19,6 +19,21 @@ wait_exit
 check_data
 no_window '^Untitled$'
 
+# Destroyed by another client (xdotool windowclose), with and without the audio device:
+# the program ends as after the close button, closes its file and its audio device, and
+# says nothing of X errors or of a device left open.
+for mode in close close-audio; do
+  start_probe "$mode" "$WORK/data"
+  wait_log ready
+  id=$(find_window '^Untitled$')
+  xdotool windowclose "$id"
+  wait_exit
+  [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the window was destroyed ($mode)"
+  check_data
+  ! grep -qiE 'X Error|device not closed' "$WORK/probe.out" ||
+    fail "the program complained after its window was destroyed ($mode): $(cat "$WORK/probe.out")"
+done
+
 # Alt+F4, with no window manager to turn it into a close.
 start_probe close "$WORK/data"
 wait_log ready

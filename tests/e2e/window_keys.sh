@@ -51,9 +51,18 @@ repeats=$(grep -cx 'key 122' "$LOG" || true)
 presses=$(grep -c '^port 44$' "$LOG" || true)
 [ $((presses - before)) = 1 ] || fail "a held key queued its scan code $((presses - before)) times"
 
+# A key that types a character off the US layout (here e acute, on a key xdotool maps for
+# the moment) has no scan code; it goes down and comes up again all the same.
+xdotool key eacute
+wait_log "key 233"
+tap a "97"  # comes after the release of e acute
+downs=$(grep -cx 'down 233' "$LOG" || true)
+ups=$(grep -cx 'up 233' "$LOG" || true)
+[ "$downs" = "$ups" ] || fail "e acute went down $downs time(s) and came up $ups time(s)"
+
 # The scan-code queue in order: 129 at start, then each press and its release (+128).
 want="129 30 158 30 158 72 200 80 208 75 203 77 205 1 129 28 156 57 185 19 147 2 130 14 142"
-want="$want 30 158 72 200 80 208 75 203 77 205 57 185 44 172"
+want="$want 30 158 72 200 80 208 75 203 77 205 57 185 44 172 30 158"
 got=$(grep '^port ' "$LOG" | cut -d' ' -f2 | tr '\n' ' ' | sed 's/ $//')
 [ "$got" = "$want" ] || fail "scan codes were '$got', expected '$want'"
 

@@ -14,6 +14,7 @@
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/picture_fit.h"
 #include "platform/fonts.h"
+#include "platform/keyboard.h"
 
 namespace kx::desktop {
 namespace {
@@ -41,7 +42,20 @@ TEST(DesktopKeys, CharactersGetTheirSet1ScanCodeAndCharacter) {
     const KeyEvent up = key_from_char(k.c, false);
     EXPECT_FALSE(up.down);
     EXPECT_EQ(up.scan, k.scan) << "char " << int(k.c);
-    EXPECT_EQ(up.ch, 0) << "releases carry no character";
+    // Releases name the key by scan code; a key without one by its character.
+    EXPECT_EQ(up.ch, k.scan == 0 ? k.ch : 0) << "char " << int(k.c);
+  }
+}
+
+// Every key that went down comes up again, whether the US layout knows it or not, and
+// whichever way its release is told.
+TEST(DesktopKeys, EveryKeyThatWentDownComesUp) {
+  for (int c : {int{'a'}, int{'Q'}, int{'-'}, int{' '}, 13, 0x80, 0xA3, 0xE9, 0xFF}) {
+    const auto byte = static_cast<unsigned char>(c);
+    feed_key_event(key_from_char(byte, true));
+    EXPECT_EQ(key_down(c), kTrue) << "char " << c;
+    feed_key_event(key_from_char(byte, false));
+    EXPECT_EQ(key_down(c), kFalse) << "char " << c;
   }
 }
 
@@ -209,6 +223,44 @@ TEST(DesktopMailbox, FrameHandOffReturnsOnlyOnceTakenAndKeepsACopy) {
   ASSERT_EQ(frame.size(), 320u * 200u);
   for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(frame[i], static_cast<uint32_t>(i * 2654435761u));
   EXPECT_FALSE(m.take(frame, w, h).frame);  // taken once
+}
+
+// A frame that is the one on screen to the byte is taken from the program as any other,
+// but not drawn again; any difference, in a pixel or in the size, is drawn.
+TEST(DesktopMailbox, AFrameLikeTheOneOnScreenIsTakenButNotDrawnAgain) {
+  Mailbox m;
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  // Posts from a program thread and takes on this one; whether the take has a new frame.
+  auto hand_off = [&](const std::vector<uint32_t>& px, int pw, int ph) {
+    std::thread program([&] { m.post_frame(px.data(), pw, ph); });
+    EXPECT_TRUE(wake_ready(m, 5000));
+    const bool fresh = m.take(frame, w, h).frame;
+    program.join();  // returns only once taken, fresh or not
+    return fresh;
+  };
+  std::vector<uint32_t> a(8, 0xFF102030), b = a;
+  b[7] = 0xFF102031;
+  struct Step {
+    const std::vector<uint32_t>* px;
+    int w, h;
+    bool drawn;
+  };
+  const Step steps[] = {
+      {&a, 4, 2, true},   // the first frame
+      {&a, 4, 2, false},  // the same again
+      {&b, 4, 2, true},   // one pixel differs
+      {&b, 4, 2, false},
+      {&b, 2, 4, true},   // the same pixels in another shape
+      {&a, 4, 2, true},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    EXPECT_EQ(hand_off(*s.px, s.w, s.h), s.drawn) << "step " << i;
+    EXPECT_EQ(frame, *s.px) << "step " << i;
+    EXPECT_EQ(w, s.w) << "step " << i;
+    EXPECT_EQ(h, s.h) << "step " << i;
+  }
 }
 
 TEST(DesktopMailbox, ReportWaitsForTheAnswer) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 
 namespace kx {
 namespace {
@@ -151,6 +154,29 @@ TEST_F(Keyboard, TypedKeysCarryTheCharacterOrZeroAndTheScanCode) {
   EXPECT_EQ(read_key(), "");
 }
 
+// Scenarios type text: each character comes with the scan code of its US key, as the
+// window's keys do (punctuation included).
+TEST_F(Keyboard, TypedTextCarriesTheScanCodeOfEachKey) {
+  struct Case {
+    char c;
+    int scan;
+  };
+  const Case cases[] = {{'a', 30}, {'Z', 44},  {'7', 8},  {'-', 12}, {'.', 52},  {'[', 26},
+                        {'{', 26}, {'/', 53},  {';', 39}, {'`', 41}, {'\\', 43}, {' ', 57},
+                        {'\r', 28}, {'\b', 14}, {27, 1}};
+  for (const Case& k : cases) {
+    HeadlessBackend b;
+    install_backend(b);
+    b.type_at(0, std::string(1, k.c));
+    b.sleep_ms(5);
+    EXPECT_EQ(read_port(0x60), 129);
+    EXPECT_EQ(read_port(0x60), k.scan) << "char " << int(k.c);
+    EXPECT_EQ(read_port(0x60), k.scan + 128) << "char " << int(k.c);
+    EXPECT_EQ(read_key(), std::string(1, k.c));
+  }
+  install_backend(b_);
+}
+
 TEST_F(Keyboard, ReadKeyGivesUpTheTimeSliceAndIsInertWhileAnErrorIsPending) {
   press(30, 'a');
   const double before = b_.now_ms;
@@ -218,6 +244,82 @@ TEST_F(Keyboard, ClosingTheWindowEndsAKeyWait) {
   install_backend(b);
   EXPECT_THROW(wait_for_key(), ProgramEnd);
   EXPECT_LT(b.now_ms, 120);
+  install_backend(b_);
+}
+
+// An empty queue gives up the slice by waiting at most 1 ms, and a press ends that wait
+// at the moment it comes.
+TEST_F(Keyboard, AnEmptyReadKeyWaitsAtMostOneMillisecondOrUntilAPress) {
+  const double start = b_.now_ms;
+  EXPECT_EQ(read_key(), "");
+  EXPECT_GT(b_.now_ms, start);
+  EXPECT_LE(b_.now_ms, start + 1);
+  const double before = b_.now_ms;
+  b_.tap_at(before + 0.25, 31, 's');
+  EXPECT_EQ(read_key(), "");  // the press came during the wait
+  EXPECT_EQ(b_.now_ms, before + 0.25);
+  EXPECT_EQ(read_key(), "s");
+}
+
+// The waits for a key keep automatic presentation on time while it is on, and present
+// nothing while it is off.
+TEST_F(Keyboard, KeyWaitsPresentOnTheAutomaticCadenceOnlyWhileItIsOn) {
+  struct Case {
+    const char* name;
+    bool auto_on;
+    void (*wait)();
+  };
+  const Case cases[] = {
+      {"wait_for_key, automatic", true, [] { wait_for_key(); }},
+      {"wait_for_key, after display_frame", false, [] { wait_for_key(); }},
+      {"line input", true, [] {
+         Text line;
+         input_from_keyboard(line);
+       }},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend b;
+    b.keep_frames = 100;
+    install_backend(b);
+    if (c.auto_on)
+      auto_display_on();
+    else
+      display_frame();
+    const uint64_t before = b.frame_count;
+    b.tap_at(500, 28, '\r');
+    c.wait();
+    EXPECT_EQ(b.now_ms, 500) << c.name;
+    if (!c.auto_on) {
+      EXPECT_EQ(b.frame_count, before) << c.name;
+      continue;
+    }
+    ASSERT_GE(b.frames.size(), 15u) << c.name;
+    for (size_t i = 1; i < b.frames.size(); ++i)
+      EXPECT_EQ(b.frames[i].at_ms - b.frames[i - 1].at_ms, 32) << c.name << " frame " << i;
+  }
+  install_backend(b_);
+}
+
+// On the desktop the program thread blocks until the window's thread feeds a press, or
+// until a stop is requested: no time limit, no polling.
+TEST_F(Keyboard, ARealTimeKeyWaitWakesOnAPressAndOnAStop) {
+  for (bool by_stop : {false, true}) {
+    HeadlessBackend b;
+    install_backend(b);
+    std::thread window([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (by_stop)
+        request_stop();
+      else
+        press(30, 'a');
+    });
+    block_for_key_press(0, std::numeric_limits<double>::infinity());
+    window.join();
+    EXPECT_EQ(stop_requested(), by_stop);
+    if (!by_stop) {
+      EXPECT_EQ(read_key(), "a");
+    }
+  }
   install_backend(b_);
 }
 

@@ -1,6 +1,7 @@
 // Runs a program on the desktop: the executable's folder becomes the current folder, the
 // window opens, the program's logic runs on a thread of its own and the main thread runs
-// the window's event loop. Returns the process exit code.
+// the window's event loop. Returns the process exit code. Of the command line only the
+// program's name is used (for the window system); every argument is ignored.
 #pragma once
 #include <functional>
 

@@ -62,7 +62,7 @@ void Mailbox::post_hide_pointer() {
 }
 
 DialogAnswer Mailbox::ask(const DialogRequest& request) {
-  const DialogAnswer closed = request.critical ? DialogAnswer::ok : DialogAnswer::no;
+  const DialogAnswer closed = request.unanswered();
   std::unique_lock lock(mutex_);
   if (window_closed_) return closed;
   dialog_ = request;
@@ -90,12 +90,15 @@ MailboxWork Mailbox::take(std::vector<uint32_t>& frame, int& w, int& h) {
   MailboxWork work;
   std::lock_guard lock(mutex_);
   if (frames_posted_ > frames_taken_) {
-    frame.swap(frame_);
-    w = frame_w_;
-    h = frame_h_;
     frames_taken_ = frames_posted_;
-    work.frame = true;
     cv_.notify_all();
+    // A frame that is the one on screen to the byte is not drawn again.
+    if (frame_w_ != w || frame_h_ != h || frame_ != frame) {
+      frame.swap(frame_);
+      w = frame_w_;
+      h = frame_h_;
+      work.frame = true;
+    }
   }
   work.title = std::move(title_);
   title_.reset();
@@ -166,9 +169,10 @@ void DesktopBackend::yield_slice() { sched_yield(); }
 
 DialogAnswer DesktopBackend::error_report(const std::string& caption, const std::string& text,
                                           bool critical) {
+  const DialogRequest request{caption, text, critical};
   // The user has already asked to close: no report stands in the way of that.
-  if (stop_requested()) return critical ? DialogAnswer::ok : DialogAnswer::no;
-  return mailbox_.ask(DialogRequest{caption, text, critical});
+  if (stop_requested()) return request.unanswered();
+  return mailbox_.ask(request);
 }
 
 void DesktopBackend::present(const uint32_t* pixels, int w, int h) {

@@ -17,11 +17,13 @@ struct DialogRequest {
   std::string caption;
   std::string text;
   bool critical = false;
+  // The answer when the report goes away unanswered: No, or OK alone.
+  DialogAnswer unanswered() const { return critical ? DialogAnswer::ok : DialogAnswer::no; }
 };
 
 // What the main thread found in the mailbox in one turn.
 struct MailboxWork {
-  bool frame = false;                            // a new frame was swapped in
+  bool frame = false;  // a new frame, unlike the one before it, was swapped in
   std::optional<std::string> title;
   std::optional<std::vector<IconImage>> icon;    // empty list: the built-in icon
   std::optional<int> full_screen;
@@ -53,7 +55,8 @@ class Mailbox {
 
   // --- main thread -----------------------------------------------------------------------
   // Takes everything waiting. A new frame is swapped into `frame` (its old buffer is kept
-  // for the next hand-off, so nothing is allocated per frame).
+  // for the next hand-off, so nothing is allocated per frame); a frame equal to the one in
+  // `frame` is taken from the program all the same, but leaves `frame` as it is.
   MailboxWork take(std::vector<uint32_t>& frame, int& w, int& h);
   void answer(DialogAnswer a);
   // The window is gone: later frames are dropped, later reports answered at once.
@@ -89,8 +92,10 @@ class DesktopBackend : public Backend {
   double monotonic_ms() override;
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
-  void serve_events() override {}
   void yield_slice() override;
+  void wait_for_key_press(uint64_t presses_seen, double ms) override {
+    block_for_key_press(presses_seen, ms);
+  }
   DialogAnswer error_report(const std::string& caption, const std::string& text,
                             bool critical) override;
   void present(const uint32_t* pixels, int w, int h) override;

@@ -2,45 +2,16 @@
 
 #include <GL/freeglut.h>
 
-#include <array>
+#include "platform/backends/us_layout.h"
 
 namespace kx::desktop {
-namespace {
-
-constexpr std::array<unsigned char, 256> build_char_scans() {
-  std::array<unsigned char, 256> t{};
-  auto row = [&t](const char* keys, const char* shifted, int first) {
-    for (int i = 0; keys[i]; ++i) {
-      t[static_cast<unsigned char>(keys[i])] = static_cast<unsigned char>(first + i);
-      t[static_cast<unsigned char>(shifted[i])] = static_cast<unsigned char>(first + i);
-    }
-  };
-  row("1234567890-=", "!@#$%^&*()_+", 2);
-  row("qwertyuiop[]", "QWERTYUIOP{}", 16);
-  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 30);
-  row("zxcvbnm,./", "ZXCVBNM<>?", 44);
-  t['\\'] = 43;
-  t['|'] = 43;
-  t[' '] = 57;
-  t[27] = 1;
-  t[8] = 14;
-  t[9] = 15;
-  t[13] = 28;
-  t[10] = 28;
-  // Ctrl+letter types the letter's control code.
-  for (int c = 1; c <= 26; ++c)
-    if (c != 8 && c != 9 && c != 10 && c != 13) t[c] = t['a' + c - 1];
-  return t;
-}
-
-constexpr std::array<unsigned char, 256> kCharScans = build_char_scans();
-
-}  // namespace
 
 KeyEvent key_from_char(unsigned char c, bool down) {
   // X hands Delete over as the character 127; it types nothing.
   if (c == 127) return KeyEvent{down, 83, 0};
-  return KeyEvent{down, kCharScans[c], down ? c : 0};
+  const int scan = us_scan_code(c);
+  // A release names its key by scan code; a key without one only by its character.
+  return KeyEvent{down, scan, down || scan == 0 ? c : 0};
 }
 
 std::optional<KeyEvent> key_from_special(int glut_key, bool down) {

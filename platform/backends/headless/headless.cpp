@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/backends/us_layout.h"
 #include "platform/core.h"
 
 namespace kx {
@@ -23,23 +24,9 @@ void HeadlessBackend::tap_at(double at_ms, int scan, int ch) {
 }
 
 double HeadlessBackend::type_at(double at_ms, const std::string& text, double gap_ms) {
-  // Set-1 scan codes for what tests type.
-  auto scan_of = [](unsigned char c) -> int {
-    static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const int first[] = {2, 16, 30, 44};
-    if (c == '\r') return 28;
-    if (c == '\b') return 14;
-    if (c == ' ') return 57;
-    if (c == 27) return 1;
-    const unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    for (int r = 0; r < 4; ++r)
-      for (int i = 0; rows[r][i]; ++i)
-        if (rows[r][i] == lower) return first[r] + i;
-    return 0;
-  };
   double t = at_ms;
   for (unsigned char c : text) {
-    tap_at(t, scan_of(c), c);
+    tap_at(t, us_scan_code(c), c);
     t += gap_ms;
   }
   return t;
@@ -64,11 +51,17 @@ void HeadlessBackend::sleep_ms(double ms) {
   deliver_due();
 }
 
-void HeadlessBackend::serve_events() { deliver_due(); }
-
 void HeadlessBackend::yield_slice() {
   now_ms += yield_ms;
   deliver_due();
+}
+
+// Straight to the next scripted event when it comes before the step ends: a press is
+// seen at the moment it is scripted for.
+void HeadlessBackend::wait_for_key_press(uint64_t, double ms) {
+  double step = std::min(ms, key_wait_step_ms);
+  if (!script_.empty()) step = std::min(step, std::max(0.0, script_.front().at_ms - now_ms));
+  sleep_ms(step);
 }
 
 DialogAnswer HeadlessBackend::error_report(const std::string& caption, const std::string& text,

@@ -37,8 +37,9 @@ class HeadlessBackend : public Backend {
   void key_at(double at_ms, const KeyEvent& event);
   // A press at `at_ms` and its release 1 ms later.
   void tap_at(double at_ms, int scan, int ch);
-  // Types the characters of `text` (one tap each, `gap_ms` apart) from `at_ms` on;
-  // '\r' is Enter, '\b' Backspace. Returns the time after the last key.
+  // Types the characters of `text` (one tap each, `gap_ms` apart, with the scan code of
+  // its key on a US keyboard) from `at_ms` on; '\r' is Enter, '\b' Backspace. Returns
+  // the time after the last key.
   double type_at(double at_ms, const std::string& text, double gap_ms = 5);
   // Answers for the next error reports, in order; once used up, `default_answer`.
   std::deque<DialogAnswer> answers;
@@ -52,6 +53,9 @@ class HeadlessBackend : public Backend {
   double now_ms = 0;                  // virtual monotonic time
   double midnight_offset_s = 43200;   // seconds since midnight at now_ms = 0
   double yield_ms = 1;                // how far a yield moves the clock
+  // How far the clock moves at most in one step of a wait for a key press, so that a
+  // test's own sleep_ms sees the wait go by.
+  double key_wait_step_ms = 9;
 
   // --- what happened -------------------------------------------------------------------
   std::deque<CapturedFrame> frames;
@@ -69,8 +73,8 @@ class HeadlessBackend : public Backend {
   double monotonic_ms() override { return now_ms; }
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
-  void serve_events() override;
   void yield_slice() override;
+  void wait_for_key_press(uint64_t presses_seen, double ms) override;
   DialogAnswer error_report(const std::string& caption, const std::string& text,
                             bool critical) override;
   void present(const uint32_t* pixels, int w, int h) override;

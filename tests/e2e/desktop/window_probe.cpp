@@ -9,6 +9,7 @@
 //     errors    three reports (5), each answered by the script; logs the steps it passes
 //     critical  one critical report (300)
 //     close     writes a line to the file EXTRA without closing it, then waits
+//     close-audio  the same with the audio device open, as the game has it
 //     late      a step that works for 1.5 s without calling the layer, then fails
 //     window    title and icons, one after the other, each after a key press
 //     audio     opens the audio device as the game does, then ends by itself
@@ -74,7 +75,7 @@ void write_expected(const std::string& path) {
 void keys() {
   draw_pattern();
   note("ready");
-  const int watched[] = {'a', 'A', 'z', '1', ' ', 13, 27, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 83 * 256};
+  const int watched[] = {'a', 'A', 'z', '1', ' ', 13, 27, 0xE9, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 83 * 256};
   bool held[sizeof watched / sizeof watched[0]] = {};
   int last_port = -1;
   for (int i = 0; i < 12000; ++i) {
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   const std::string extra = argc > 3 ? argv[3] : "";
   g_log.open(argv[2]);
   DesktopOptions options;
-  options.audio = mode == "audio";
+  options.audio = mode == "audio" || mode == "close-audio";
   return run_desktop(argc, argv, [&] {
     if (mode == "draw" || mode == "full") {
       if (mode == "full") set_full_screen(2);
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
       errors();
     } else if (mode == "critical") {
       critical();
-    } else if (mode == "close") {
+    } else if (mode == "close" || mode == "close-audio") {
       close_mode(extra);
     } else if (mode == "late") {
       late();

@@ -1,0 +1,57 @@
+// The error report's window: a second freeglut window, on the main thread, that shows a
+// DialogView, takes its answer by key or mouse and hands it to the waiting program.
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "platform/backend.h"
+#include "platform/backends/desktop/desktop_backend.h"
+#include "platform/backends/desktop/dialog_view.h"
+#include "platform/backends/desktop/gl_surface.h"
+
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace kx::desktop {
+
+// Gives a window the keyboard if it is shown (0: nothing happens).
+void focus_if_shown(Display* display, Window window);
+
+class DialogWindow {
+ public:
+  DialogWindow(Display* display, Mailbox& mailbox);
+  ~DialogWindow();
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+  // Shows the report as a fixed-size box that belongs to `owner` (0: to no window).
+  void open(const DialogRequest& request, Window owner);
+  // Takes the report down; `answer` goes to the program (none: nobody waits for it).
+  void close(std::optional<DialogAnswer> answer);
+  // The answer of a report whose window goes away unanswered: No, or OK alone.
+  DialogAnswer unanswered() const { return request_.unanswered(); }
+
+ private:
+  static void on_display();
+  static void on_key(unsigned char c, int, int);
+  static void on_mouse(int button, int state, int x, int y);
+  static void on_close();
+
+  void draw();
+  // Drops everything about the shown report; the freeglut window is someone else's
+  // business (destroyed by close, or by freeglut after on_close).
+  void forget();
+
+  Display* display_;
+  Mailbox& mailbox_;
+  Window owner_ = 0;
+  int win_ = 0;
+  Window xwin_ = 0;
+  std::unique_ptr<DialogView> view_;
+  DialogRequest request_;
+  bool focused_ = false;
+  GlSurface surface_;
+};
+
+}  // namespace kx::desktop
