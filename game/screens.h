@@ -24,6 +24,13 @@ void loading();
 // The play loop, entered from loading with everything set up for the first iteration.
 void play();
 
+// The game-over screen, the name entry and the high-score table; entered from play when
+// health has run out, it ends at the restart.
+[[noreturn]] void game_over();
+
+// The boss fight, called from play's boss check; returns into the same play iteration.
+void boss_fight();
+
 // "QUIT? (Y/N):" and the hidden codes. The caller sets prompt_from_intro or
 // prompt_from_play first. Returns unless the answer begins with Y: then the game restarts
 // (from play or the boss fight) or the program ends (from the intro or the title).
