@@ -7,8 +7,8 @@
 //    50 -  99  title screen                       (88-99 free)
 //   100 - 157  difficulty and music menus         (110-119, 128-157 free)
 //   158 - 259  loading
-//   260 - 329  play loop
-//   330 - 379  firing, hits and power-ups
+//   260 - 329  play loop                          (327-329 free)
+//   330 - 379  firing, hits and power-ups         (349, 361, 367-379 free)
 //   380 - 429  quit prompt, hidden codes and the quit prompt's restart path
 //   430 - 499  game over and name entry
 //   500 - 569  high-score file and screen, and its restart path
@@ -34,7 +34,7 @@ struct Claimed;
   inline constexpr unsigned name = n; \
   KX_LINE_CLAIM(n)
 
-// A run of up to 12 steps: `name` is the first number, every number of the run is claimed.
+// A run of up to 14 steps: `name` is the first number, every number of the run is claimed.
 #define KX_LINE_EACH_1(a) KX_LINE_CLAIM(a)
 #define KX_LINE_EACH_2(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_1(__VA_ARGS__)
 #define KX_LINE_EACH_3(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_2(__VA_ARGS__)
@@ -47,12 +47,15 @@ struct Claimed;
 #define KX_LINE_EACH_10(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_9(__VA_ARGS__)
 #define KX_LINE_EACH_11(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_10(__VA_ARGS__)
 #define KX_LINE_EACH_12(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_11(__VA_ARGS__)
-#define KX_LINE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, NAME, ...) NAME
-#define KX_LINES(name, first, ...)                                                            \
-  inline constexpr unsigned name = first;                                                     \
-  KX_LINE_PICK(first, ##__VA_ARGS__, KX_LINE_EACH_12, KX_LINE_EACH_11, KX_LINE_EACH_10,       \
-               KX_LINE_EACH_9, KX_LINE_EACH_8, KX_LINE_EACH_7, KX_LINE_EACH_6, KX_LINE_EACH_5, \
-               KX_LINE_EACH_4, KX_LINE_EACH_3, KX_LINE_EACH_2, KX_LINE_EACH_1)                \
+#define KX_LINE_EACH_13(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_12(__VA_ARGS__)
+#define KX_LINE_EACH_14(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_13(__VA_ARGS__)
+#define KX_LINE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, NAME, ...) NAME
+#define KX_LINES(name, first, ...)                                                              \
+  inline constexpr unsigned name = first;                                                       \
+  KX_LINE_PICK(first, ##__VA_ARGS__, KX_LINE_EACH_14, KX_LINE_EACH_13, KX_LINE_EACH_12,         \
+               KX_LINE_EACH_11, KX_LINE_EACH_10, KX_LINE_EACH_9, KX_LINE_EACH_8, KX_LINE_EACH_7, \
+               KX_LINE_EACH_6, KX_LINE_EACH_5, KX_LINE_EACH_4, KX_LINE_EACH_3, KX_LINE_EACH_2,   \
+               KX_LINE_EACH_1)                                                                  \
   (first, ##__VA_ARGS__)
 
 
@@ -200,9 +203,93 @@ KX_LINE(loading_music_play, 254)
 KX_LINE(loading_music_loop, 255)
 KX_LINE(loading_clear_keys, 256)
 
-// the play loop's place, until the play loop is built
-KX_LINE(play_standin_frame, 260)
-KX_LINE(play_standin_wait, 261)
+// the play loop
+KX_LINE(play_limit, 260)
+KX_LINE(play_scroll, 261)
+KX_LINE(play_stamp_left, 262)
+KX_LINE(play_stamp_right, 263)
+// the status line: page, print mode, font 8, then cursor, label and number for the health,
+// the boss health (boss fight only) and the score; font 16, page back
+KX_LINES(play_status, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277)
+KX_LINE(over_test, 278)
+KX_LINE(over_clear_clean, 279)
+KX_LINE(over_shown_page, 280)
+KX_LINE(over_clear_shown, 281)
+KX_LINE(over_clean_page, 282)
+KX_LINE(over_frame, 283)  // the stamps and the status line again use their own lines above
+KX_LINE(arrows_reset, 284)
+KX_LINES(arrows_test, 285, 286, 287, 288)  // up, down, right, left
+KX_LINES(ship_move, 289, 290, 291, 292)    // up, down, right, left
+KX_LINE(sweep_request_test, 293)
+KX_LINE(sweep_restart_free, 294)
+KX_LINE(sweep_load, 295)
+KX_LINE(sweep_place, 296)
+KX_LINE(sweep_start, 297)
+KX_LINE(sweep_test, 298)
+KX_LINE(sweep_move, 299)
+KX_LINE(sweep_remove, 300)
+KX_LINE(sweep_roll, 301)
+KX_LINE(sweep_end_test, 302)
+KX_LINE(sweep_free, 303)
+KX_LINE(play_clear_keys, 304)
+KX_LINE(spawn_roll, 305)
+KX_LINE(spawn_x, 306)
+KX_LINE(spawn_y, 307)
+KX_LINE(spawn_speed, 308)
+KX_LINE(spawn_drift, 309)
+KX_LINE(spawn_next, 310)
+KX_LINE(powerup_roll, 311)
+KX_LINE(powerup_place, 312)
+KX_LINE(spawn_decay, 313)
+KX_LINE(esc_test, 314)
+KX_LINE(esc_music_pause, 315)
+KX_LINE(esc_prompt_flag, 316)
+KX_LINE(esc_music_play, 317)
+KX_LINE(esc_music_loop, 318)
+KX_LINE(health_test, 319)
+KX_LINE(draw_asteroid, 320)
+KX_LINE(move_asteroid, 321)
+KX_LINE(draw_ship, 322)
+KX_LINE(draw_powerups, 323)
+KX_LINE(draw_sweep, 324)
+KX_LINE(play_frame, 325)
+KX_LINE(play_count, 326)
+
+// firing, hits and power-ups
+KX_LINES(fire_delay_steps, 330, 331)  // above 99, above 999
+KX_LINE(laser_test, 332)
+KX_LINE(laser_kind, 333)
+KX_LINE(laser_sound, 334)
+KX_LINE(laser_latch, 335)
+KX_LINE(laser_side, 336)
+KX_LINE(laser_y, 337)
+KX_LINE(laser_x, 338)
+KX_LINE(laser_next, 339)
+KX_LINE(space_release, 340)
+KX_LINE(rocket_test, 341)
+KX_LINE(rocket_kind, 342)
+KX_LINE(rocket_sound, 343)
+KX_LINE(rocket_latch, 344)
+KX_LINE(rocket_place, 345)
+KX_LINE(rocket_next, 346)
+KX_LINE(r_release, 347)
+KX_LINE(cooldown, 348)
+KX_LINE(shot_hit_sound, 350)
+KX_LINE(shot_hit_spent, 351)
+KX_LINE(shot_hit_free, 352)
+KX_LINE(shot_hit_score, 353)
+KX_LINE(crash_sound, 354)
+KX_LINE(crash_health, 355)
+KX_LINE(crash_damage_grow, 356)
+KX_LINE(crash_damage_cap, 357)
+KX_LINE(crash_free, 358)
+KX_LINE(shot_move, 359)
+KX_LINE(shot_stamp, 360)
+KX_LINE(pickup_test, 362)
+KX_LINE(pickup_sound, 363)
+KX_LINE(pickup_effect, 364)
+KX_LINE(pickup_park, 365)
+KX_LINE(powerup_drift, 366)
 
 // the quit prompt
 KX_LINE(prompt_repaint_page, 380)
@@ -266,6 +353,8 @@ KX_LINE(scores_skip_flag, 563)
 #undef KX_LINE_EACH_10
 #undef KX_LINE_EACH_11
 #undef KX_LINE_EACH_12
+#undef KX_LINE_EACH_13
+#undef KX_LINE_EACH_14
 #undef KX_LINE_PICK
 #undef KX_LINE
 #undef KX_LINE_CLAIM

@@ -2,11 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace kx {
+#include "game/scan_codes.h"
 
-// Esc in the intro and on the title is read from the scan-code queue, where its press is 1.
-inline constexpr int32_t kScanCodePort = 0x60;
-inline constexpr int32_t kEscPressCode = 1;
+namespace kx {
 
 // The maker's notice, scrolled away; then the title screen.
 void intro();
