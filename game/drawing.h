@@ -20,6 +20,11 @@ inline constexpr Rgb kGrey{191, 191, 191};  // the notice, loading, play's first
 inline constexpr Rgb kCyan{0, 191, 191};    // the prompts and "Press [ENTER]"
 inline constexpr Rgb kRed{191, 0, 0};       // game over, "BOSS FIGHT!", "YOU LOSE"
 inline constexpr Rgb kGreen{0, 191, 0};     // "YOU WIN!"
+// The menus' headings and choices.
+inline constexpr Rgb kYellow{255, 255, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kBrightGreen{0, 255, 0};
+inline constexpr Rgb kBrightRed{255, 0, 0};
 Colour32 colour(Rgb c);
 
 // The star background (sprite slot 0) at background_x and at 320 + background_x, keep = 1:

@@ -1,4 +1,5 @@
 // Start-up, restart and settings.
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
@@ -12,8 +13,6 @@ namespace {
 
 // Full screen, the logical screen scaled keeping its aspect ratio, without smoothing.
 constexpr int32_t kFullScreenSquarePixels = 2;
-// Text leaves the background pixels as they are.
-constexpr int32_t kPrintKeepBackground = 2;
 constexpr FileNumber kConfigFile = 1;
 
 // The image that is the screen now. Not part of the game's state: a restart forgets the
@@ -121,8 +120,8 @@ void restart_from_quit_prompt() {
   throw RestartGame{};
 }
 
-void restart_from_high_scores() {
-  step(line::scores_to_root, [] { change_folder(".."); });
+void restart_from_high_scores(bool in_save) {
+  if (in_save) step(line::scores_to_root, [] { change_folder(".."); });
   step(line::scores_pages, [] { set_screen(clean_page, shown_page); });
   step(line::scores_clear, [] { clear_variables(); });
   step(line::scores_skip_flag, [] { game.intro_skip_after_game_over = 1.0f; });
