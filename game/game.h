@@ -31,8 +31,9 @@ void clear_variables();
 // The two ways back to the restart. Neither returns: every call in progress is abandoned.
 // From the quit prompt (answer "Y" in play or the boss fight; current folder "DATA").
 [[noreturn]] void restart_from_quit_prompt();
-// From the high-score screen (current folder "SAVE").
-[[noreturn]] void restart_from_high_scores();
+// From the high-score screen (current folder "SAVE"; the root when `in_save` is false,
+// because the change into "SAVE" failed).
+[[noreturn]] void restart_from_high_scores(bool in_save = true);
 
 // Thrown by the restart paths and caught only by run_from_restart.
 struct RestartGame {};

@@ -334,6 +334,41 @@ KX_LINE(quit_clear, 420)
 KX_LINE(quit_skip_flag, 421)
 KX_LINE(quit_to_root, 422)
 
+// game over
+KX_LINES(over_music, 430, 431)  // stop, close
+KX_LINE(over_sound_open, 432)
+KX_LINES(over_page, 433, 434, 435)  // drawing page, print mode, colour
+KX_LINES(over_banner, 436, 437)  // "GAME OVER", frame
+KX_LINES(over_sound, 438, 439, 440)  // play, pause, close
+KX_LINES(over_press_key, 441, 442)  // "Press any key...", frame
+KX_LINES(over_wait, 443, 444)  // clear keys, wait
+KX_LINES(over_bonus, 445, 446)  // medium, hard
+KX_LINE(over_place_test, 447)
+// the name entry
+KX_LINE(name_clear, 450)
+KX_LINES(name_banner, 451, 452)  // "GAME OVER", frame
+KX_LINE(name_cursor, 453)
+KX_LINE(name_clear_keys, 454)
+KX_LINE(name_prompt, 455)
+KX_LINE(name_input, 456)
+
+// the high-score file: each reading is the change into "SAVE", then open, end test, record, close
+KX_LINES(place_reading, 500, 501, 502, 503, 504, 505)
+KX_LINE(place_rule, 506)
+KX_LINES(place_back, 507, 508)  // "..", "DATA"
+KX_LINES(insert_reading, 510, 511, 512, 513, 514, 515)
+KX_LINE(insert_shift, 516)
+KX_LINES(insert_write, 517, 518, 519)  // open, record, close
+KX_LINES(insert_back, 520, 521)  // "..", "DATA"
+// the high-score screen
+KX_LINES(scores_reading, 530, 531, 532, 533, 534, 535)
+KX_LINE(scores_page_clear, 536)
+KX_LINES(scores_heading, 537, 538, 539)  // colour, cursor, text
+// each place: colour, cursor, empty test, cut, bonus, then name, ": ", score and label
+KX_LINES(scores_place, 540, 541, 542, 543, 544, 545, 546, 547, 548)
+KX_LINE(scores_frame, 550)
+KX_LINES(scores_wait, 551, 552)  // clear keys, wait
+
 // the restart path of the high-score screen
 KX_LINE(scores_to_root, 560)
 KX_LINE(scores_pages, 561)

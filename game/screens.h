@@ -25,6 +25,8 @@ void play();
 // The game-over screen, the name entry and the high-score table; entered from play when
 // health has run out, it ends at the restart.
 [[noreturn]] void game_over();
+// The high-score table read from "HS.DAT", shown until a key is pressed; then the restart.
+[[noreturn]] void high_scores();
 
 // The boss fight, called from play's boss check; returns into the same play iteration.
 void boss_fight();

@@ -120,8 +120,8 @@ void restart_from_quit_prompt() {
   throw RestartGame{};
 }
 
-void restart_from_high_scores() {
-  step(line::scores_to_root, [] { change_folder(".."); });
+void restart_from_high_scores(bool in_save) {
+  if (in_save) step(line::scores_to_root, [] { change_folder(".."); });
   step(line::scores_pages, [] { set_screen(clean_page, shown_page); });
   step(line::scores_clear, [] { clear_variables(); });
   step(line::scores_skip_flag, [] { game.intro_skip_after_game_over = 1.0f; });
