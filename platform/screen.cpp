@@ -161,6 +161,31 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
   static thread_local std::vector<int> columns;
   columns.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) columns[i] = source_of(cx0 + i - left, dw, src.w, flip_x);
+
+  // A picture drawn one pixel wider or narrower than it is (the scrolling background at a
+  // half-pixel offset) takes its columns in a few long runs: copy those a run at a time.
+  struct Run {
+    int at, from, length;
+  };
+  static thread_local std::vector<Run> runs;
+  runs.clear();
+  for (int i = 0; i < n; ++i) {
+    if (!runs.empty() && columns[i] == runs.back().from + runs.back().length &&
+        runs.back().at + runs.back().length == i)
+      ++runs.back().length;
+    else
+      runs.push_back({i, columns[i], 1});
+  }
+  if (runs.size() * 16 <= static_cast<size_t>(n)) {
+    for (int64_t y = cy0; y <= cy1; ++y) {
+      const int sy = source_of(y - top, dh, src.h, flip_y);
+      const uint32_t* s = src.px.data() + static_cast<size_t>(sy) * src.w;
+      uint32_t* d = dst.row(static_cast<int>(y)) + cx0;
+      for (const Run& r : runs) blend_row(d + r.at, s + r.from, r.length);
+    }
+    return;
+  }
+
   for (int64_t y = cy0; y <= cy1; ++y) {
     const int sy = source_of(y - top, dh, src.h, flip_y);
     const uint32_t* s = src.px.data() + static_cast<size_t>(sy) * src.w;
