@@ -1,6 +1,7 @@
 // Firing, the hit loop and the power-ups: the middle of every play iteration, most of it
 // shared with the boss fight.
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "game/game.h"
@@ -120,59 +121,85 @@ void advance_shot(int i) {
 
 namespace {
 
-// The hit loop tests 10,000 shot and 10,000 ship pairs per iteration. Positions change only
-// when something hits, so the asteroids' boxes are kept side by side for a whole pass of
-// the shot against all 100 slots, and the ship's answer per slot is kept until that slot
-// changes. The comparisons are the span test's own, in the same float sums, so every
-// answer is the one the pair-by-pair loop would give, in the same order.
-struct AsteroidBoxes {
-  alignas(32) std::array<float, kRingSize> left, right, top, bottom;  // x, x + 15, y, y + 15
-  std::array<uint64_t, 2> ship{};  // bit a: the ship meets asteroid a
+// The hit loop makes 10,000 shot and 10,000 ship tests per iteration, and almost none of them
+// hold. So that each costs next to nothing, the asteroids are filed in 8-pixel columns and
+// rows: an asteroid is in every column from that of x to that of x + 15, and likewise in
+// rows. A point strictly inside the interval lies in one of those columns (the column of a
+// value never decreases as the value grows, clamping at both ends included), so the
+// asteroids a shot can meet are among those filed where its points lie. Only those get the
+// span test itself, in slot order, with the very float sums it always makes: the outcomes
+// and their order are those of testing every pair.
+using SlotSet = std::array<uint64_t, 2>;  // bit a: asteroid slot a
 
-  void set(int a, float ship_x, float ship_y) {
-    const Asteroid& r = game.asteroids[static_cast<size_t>(a)];
-    const size_t i = static_cast<size_t>(a);
-    left[i] = r.x;
-    right[i] = r.x + kTargetSize;
-    top[i] = r.y;
-    bottom[i] = r.y + kTargetSize;
-    const bool meets = span_meets(ship_x, kShipSize, r.x, kTargetSize) && span_meets(ship_y, kShipSize, r.y, kTargetSize);
-    const uint64_t bit = uint64_t{1} << (a & 63);
-    ship[static_cast<size_t>(a >> 6)] = meets ? ship[static_cast<size_t>(a >> 6)] | bit : ship[static_cast<size_t>(a >> 6)] & ~bit;
+constexpr int kCells = 64;  // 8-pixel cells from -64; one more at each end for the rest
+constexpr float kCellFrom = -64;
+
+int cell_of(float v) {
+  if (!(v >= kCellFrom)) return 0;  // NaN too: a NaN meets nothing, any cell will do
+  if (v >= kCellFrom + 8.0f * kCells) return kCells + 1;
+  return static_cast<int>(std::floor((v - kCellFrom) / 8.0f)) + 1;
+}
+
+void add(SlotSet& set, int a) { set[static_cast<size_t>(a >> 6)] |= uint64_t{1} << (a & 63); }
+void remove(SlotSet& set, int a) { set[static_cast<size_t>(a >> 6)] &= ~(uint64_t{1} << (a & 63)); }
+bool has(const SlotSet& set, int a) { return (set[static_cast<size_t>(a >> 6)] >> (a & 63)) & 1; }
+SlotSet operator|(const SlotSet& l, const SlotSet& r) { return {l[0] | r[0], l[1] | r[1]}; }
+SlotSet operator&(const SlotSet& l, const SlotSet& r) { return {l[0] & r[0], l[1] & r[1]}; }
+
+// The lowest slot above `after` in the set, or -1.
+int next_in(const SlotSet& set, int after) {
+  const int from = after + 1;
+  if (from < 64) {
+    const uint64_t low = set[0] & (~uint64_t{0} << from);
+    if (low) return __builtin_ctzll(low);
   }
+  const uint64_t high = from <= 64 ? set[1] : set[1] & (~uint64_t{0} << (from - 64));
+  return high ? 64 + __builtin_ctzll(high) : -1;
+}
 
-  // Bit a: the shot at (x, y) meets asteroid a.
-  std::array<uint64_t, 2> shot_meets(float x, float y) const {
-    const float x2 = x + kShotWidth, y2 = y + kShotHeight;
-    alignas(32) std::array<uint8_t, kRingSize> m;
-    for (size_t a = 0; a < kRingSize; ++a) {
-      const bool h = ((left[a] < x) & (x < right[a])) | ((left[a] < x2) & (x2 < right[a]));
-      const bool v = ((top[a] < y) & (y < bottom[a])) | ((top[a] < y2) & (y2 < bottom[a]));
-      m[a] = static_cast<uint8_t>(h & v);
-    }
-    std::array<uint64_t, 2> bits{};
-    for (size_t a = 0; a < kRingSize; ++a) bits[a >> 6] |= uint64_t{m[a]} << (a & 63);
-    return bits;
+struct AsteroidFile {
+  std::array<SlotSet, kCells + 2> columns{}, rows{};
+  std::array<std::array<int, 4>, kRingSize> where{};  // first and last column, first and last row
+  SlotSet ship{};                                      // the asteroids the ship meets
+  float ship_x = 0, ship_y = 0;
+
+  void file(int a) {
+    const Asteroid& r = game.asteroids[static_cast<size_t>(a)];
+    std::array<int, 4>& w = where[static_cast<size_t>(a)];
+    w = {cell_of(r.x), cell_of(r.x + kTargetSize), cell_of(r.y), cell_of(r.y + kTargetSize)};
+    for (int c = w[0]; c <= w[1]; ++c) add(columns[static_cast<size_t>(c)], a);
+    for (int c = w[2]; c <= w[3]; ++c) add(rows[static_cast<size_t>(c)], a);
+    if (span_meets(ship_x, kShipSize, r.x, kTargetSize) && span_meets(ship_y, kShipSize, r.y, kTargetSize))
+      add(ship, a);
+    else
+      remove(ship, a);
+  }
+  void refile(int a) {
+    const std::array<int, 4>& w = where[static_cast<size_t>(a)];
+    for (int c = w[0]; c <= w[1]; ++c) remove(columns[static_cast<size_t>(c)], a);
+    for (int c = w[2]; c <= w[3]; ++c) remove(rows[static_cast<size_t>(c)], a);
+    file(a);
+  }
+  void file_all(float x, float y) {
+    columns.fill({});
+    rows.fill({});
+    ship = {};
+    ship_x = x;
+    ship_y = y;
+    for (int a = 0; a < kRingSize; ++a) file(a);
+  }
+  // The asteroids the shot may meet: filed where both a horizontal and a vertical point lie.
+  SlotSet near(const Shot& s) const {
+    const SlotSet across = columns[static_cast<size_t>(cell_of(s.x))] | columns[static_cast<size_t>(cell_of(s.x + kShotWidth))];
+    const SlotSet down = rows[static_cast<size_t>(cell_of(s.y))] | rows[static_cast<size_t>(cell_of(s.y + kShotHeight))];
+    return across & down;
   }
 };
 
-AsteroidBoxes boxes;
+AsteroidFile asteroid_file;
 
-// Bits above a, in both words.
-std::array<uint64_t, 2> above(std::array<uint64_t, 2> bits, int a) {
-  if (a < 63) {
-    bits[0] &= ~uint64_t{0} << (a + 1);
-  } else {
-    bits[0] = 0;
-    if (a >= 64) bits[1] &= a - 64 < 63 ? ~uint64_t{0} << (a - 63) : 0;
-  }
-  return bits;
-}
-
-int lowest(const std::array<uint64_t, 2>& bits) {
-  if (bits[0]) return __builtin_ctzll(bits[0]);
-  if (bits[1]) return 64 + __builtin_ctzll(bits[1]);
-  return -1;
+bool shot_meets(const Shot& s, const Asteroid& a) {
+  return span_meets(s.x, kShotWidth, a.x, kTargetSize) && span_meets(s.y, kShotHeight, a.y, kTargetSize);
 }
 
 void shot_hits(Shot& s, Asteroid& a) {
@@ -200,33 +227,25 @@ void ship_crashes(Asteroid& a) {
 }  // namespace
 
 void hit_loop() {
+  AsteroidFile& f = asteroid_file;
   // The ship does not move during the loop.
-  const float ship_x = sprite_x(ship_slot);
-  const float ship_y = sprite_y(ship_slot);
-  for (int a = 0; a < kRingSize; ++a) boxes.set(a, ship_x, ship_y);
-
+  f.file_all(sprite_x(ship_slot), sprite_y(ship_slot));
   for (int i = 0; i < kRingSize; ++i) {
     Shot& s = game.shots[static_cast<size_t>(i)];
-    std::array<uint64_t, 2> shot = boxes.shot_meets(s.x, s.y);
-    // Only slots the shot or the ship meets can change anything; in slot order.
-    for (int a = lowest({shot[0] | boxes.ship[0], shot[1] | boxes.ship[1]}); a >= 0;) {
+    SlotSet near = f.near(s);
+    // Asteroid by asteroid: the shot, then the ship. Only those near the shot or on the
+    // ship can change anything.
+    for (int a = next_in(near | f.ship, -1); a >= 0; a = next_in(near | f.ship, a)) {
       Asteroid& r = game.asteroids[static_cast<size_t>(a)];
-      const uint64_t bit = uint64_t{1} << (a & 63);
-      const size_t word = static_cast<size_t>(a >> 6);
-      if (shot[word] & bit) {
-        const float x_before = s.x;
+      if (has(near, a) && shot_meets(s, r)) {
         shot_hits(s, r);
-        boxes.set(a, ship_x, ship_y);
-        // A spent laser sits elsewhere now: the rest of the pass tests its new place.
-        if (s.x != x_before) shot = above(boxes.shot_meets(s.x, s.y), a);
+        f.refile(a);
+        near = f.near(s);  // a spent laser stands elsewhere now
       }
-      if (boxes.ship[word] & bit) {
+      if (has(f.ship, a)) {
         ship_crashes(r);
-        boxes.set(a, ship_x, ship_y);
+        f.refile(a);
       }
-      shot = above(shot, a);
-      const std::array<uint64_t, 2> rest = above({shot[0] | boxes.ship[0], shot[1] | boxes.ship[1]}, a);
-      a = lowest(rest);
     }
     advance_shot(i);
   }
