@@ -2,6 +2,7 @@
 // the headless backend: pictures made in memory, the state of a busy moment of play.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 
 #include "game/play_steps.h"
@@ -62,11 +63,17 @@ struct Busy {
                                                         4 + static_cast<float>(i % 3), -1, 0};
     }
     start = game;
+    slots = sprite_slots;
   }
-  // The rings as they were, so that every iteration finds them all live.
+  std::array<SpriteSlot, kSpriteSlotCount> slots;
+  // The moment as it was: every shot and asteroid live, no power-up picked up, no score that
+  // would call the boss.
   void reset() {
     game.shots = start.shots;
     game.asteroids = start.asteroids;
+    game.score = start.score;
+    game.health = start.health;
+    sprite_slots = slots;
   }
 };
 

@@ -146,6 +146,7 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
   // Each destination pixel takes the source pixel under its centre.
   auto source_of = [](int64_t i, int64_t span, int64_t size, bool flip) {
     if (flip) i = span - 1 - i;
+    if (span == size) return static_cast<int>(i);
     return static_cast<int>(((2 * i + 1) * size) / (2 * span));
   };
 
@@ -160,7 +161,20 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
 
   static thread_local std::vector<int> columns;
   columns.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) columns[i] = source_of(cx0 + i - left, dw, src.w, flip_x);
+  if (flip_x) {
+    for (int i = 0; i < n; ++i) columns[i] = source_of(cx0 + i - left, dw, src.w, flip_x);
+  } else {
+    // The same quotients stepped along, without a division per column.
+    const int64_t step = 2 * static_cast<int64_t>(src.w), den = 2 * dw;
+    const int64_t first = (2 * (cx0 - left) + 1) * src.w;
+    int64_t q = first / den, r = first % den;
+    for (int i = 0; i < n; ++i) {
+      columns[i] = static_cast<int>(q);
+      r += step;
+      q += r / den;
+      r %= den;
+    }
+  }
 
   // A picture drawn one pixel wider or narrower than it is (the scrolling background at a
   // half-pixel offset) takes its columns in a few long runs: copy those a run at a time.
