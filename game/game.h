@@ -1,5 +1,7 @@
 // The game's main routine, its start-up and restart, and what every screen shares.
 #pragma once
+#include <functional>
+
 #include "game/state.h"
 #include "platform/types.h"
 
@@ -23,6 +25,13 @@ void restart_setup();
 
 // The restart's last step: the title screen when a skip flag is 1, else the intro.
 void continue_after_restart();
+
+// Opens `name` for input as `number` and runs `read_record` for as long as the file is not at
+// its end, then closes it: four steps with the lines from `first_line` on (open, end test,
+// record, close). A file that cannot be opened is not read at all. Returns the open's error
+// number, 0 when it opened.
+int read_records(const Text& name, FileNumber number, unsigned first_line,
+                 const std::function<void()>& read_record);
 
 // Forgets everything: every variable and table to 0 or empty, files closed, every picture
 // but the screen's pages freed, every sound the game opened closed.

@@ -1,6 +1,7 @@
 // "SAVE/HS.DAT": reading it, the place rule and the insertion.
 #include "game/high_score_file.h"
 
+#include "game/game.h"
 #include "game/lines.h"
 #include "platform/platform.h"
 
@@ -65,23 +66,8 @@ bool enter_save_folder(unsigned first_line) {
 }
 
 HighScoreReading read_high_score_file(HighScoreTable& table, unsigned first_line) {
-  unsigned l = first_line;
-  HighScoreReading found;
-  step(l++, [&] {
-    open_file(kFileName, kFileInput, kReadFile);
-    found.opened = !error_pending();
-    found.missing = pending_error() == 53;
-  });
-  const unsigned at_end_line = l++, record_line = l++;
-  // Without an open file the end test would fail at every turn: the loop does not start.
-  while (found.opened) {
-    bool at_end = true;
-    step(at_end_line, [&] { at_end = file_at_end(kReadFile) == kTrue; });
-    if (at_end) break;
-    step(record_line, [&] { read_record(table); });
-  }
-  step(l, [] { close_file(kReadFile); });
-  return found;
+  const int open_error = read_records(kFileName, kReadFile, first_line, [&] { read_record(table); });
+  return {open_error == 0, open_error == 53};
 }
 
 float high_score_place(const float& score) {

@@ -517,20 +517,35 @@ std::string desktop_from_user_dirs(const std::string& home) {
   return {};
 }
 
+// False after raising 52 for a number below 1 or 55 for one in use.
+bool number_available(FileNumber number) {
+  if (number < 1) {
+    raise_runtime_error(52);
+    return false;
+  }
+  if (g_files.count(number)) {
+    raise_runtime_error(55);
+    return false;
+  }
+  return true;
+}
+
+// False after raising 64 for a name that no file can have.
+bool usable_name(const Text& name) {
+  if (name.empty() || name.find('\0') != Text::npos) {
+    raise_runtime_error(64);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- files ------------------------------------------------------------------------------
 
 void open_file(const Text& name, int32_t mode, FileNumber number) {
   if (detail::inert()) return;
-  if (number < 1) {
-    raise_runtime_error(52);
-    return;
-  }
-  if (g_files.count(number)) {
-    raise_runtime_error(55);
-    return;
-  }
+  if (!number_available(number)) return;
   int flags;
   switch (mode) {
     case kFileInput: flags = O_RDONLY; break;
@@ -540,10 +555,7 @@ void open_file(const Text& name, int32_t mode, FileNumber number) {
     case kFileBinary: flags = O_RDWR | O_CREAT; break;
     default: raise_runtime_error(54); return;
   }
-  if (name.empty() || name.find('\0') != Text::npos) {
-    raise_runtime_error(64);
-    return;
-  }
+  if (!usable_name(name)) return;
   const std::string native = detail::native_path(name);
   // Non-blocking only while opening, so a FIFO without a partner cannot hang the program.
   int fd;
@@ -569,18 +581,8 @@ void open_file(const Text& name, int32_t mode, FileNumber number) {
 
 void open_file_replacing(const Text& name, FileNumber number) {
   if (detail::inert()) return;
-  if (number < 1) {
-    raise_runtime_error(52);
-    return;
-  }
-  if (g_files.count(number)) {
-    raise_runtime_error(55);
-    return;
-  }
-  if (name.empty() || name.find('\0') != Text::npos) {
-    raise_runtime_error(64);
-    return;
-  }
+  if (!number_available(number)) return;
+  if (!usable_name(name)) return;
   std::string target = detail::native_path(name);
   // Through a link to the file it names, so that the link stays.
   if (char* real = ::realpath(target.c_str(), nullptr)) {
