@@ -27,6 +27,7 @@ void next_shot_slot() {
   if (game.next_shot_slot > 99.0f) game.next_shot_slot = 0;
 }
 
+// Anything but a rocket moves and is drawn as a laser.
 bool is_laser(const Shot& s) { return s.kind != 1.0f; }
 
 }  // namespace
@@ -53,7 +54,7 @@ void fire_shots() {
     int s = 0;
     step(line::laser_kind, [&] {
       s = ring_index(game.next_shot_slot);
-      game.shots[static_cast<size_t>(s)].kind = 0;
+      if (!error_pending()) game.shots[static_cast<size_t>(s)].kind = 0;
     });
     Shot& shot = game.shots[static_cast<size_t>(s)];
     step(line::laser_sound, [] { play_sound(game.laser_sound); });
@@ -79,6 +80,7 @@ void fire_shots() {
     int s = 0;
     step(line::rocket_kind, [&] {
       s = ring_index(game.next_shot_slot);
+      if (error_pending()) return;
       game.shots[static_cast<size_t>(s)].kind = 1;
       game.rockets = game.rockets - 1.0f;
     });
@@ -206,7 +208,7 @@ void shot_hits(Shot& s, Asteroid& a) {
   step(line::shot_hit_sound, [] { play_sound(game.explosion_sound); });
   // A laser is spent; a rocket flies on.
   step(line::shot_hit_spent, [&] {
-    if (is_laser(s)) s.x = kSpent;
+    if (s.kind == 0.0f) s.x = kSpent;
   });
   step(line::shot_hit_free, [&] { a.x = -17; });
   step(line::shot_hit_score, [] { game.score = game.score + 1.0f; });

@@ -375,6 +375,58 @@ KX_LINE(scores_pages, 561)
 KX_LINE(scores_clear, 562)
 KX_LINE(scores_skip_flag, 563)
 
+// the boss fight: set-up
+KX_LINE(boss_stop_game_music, 600)
+KX_LINES(boss_pictures, 601, 602, 603, 604)  // load and place the boss, then its shot
+KX_LINES(boss_banner, 605, 606, 607, 608, 609, 610, 611)  // page, clear, mode, colour, text, frame, page back
+KX_LINE(boss_shot_reset_x, 612)
+KX_LINE(boss_shot_reset_y, 613)
+KX_LINE(boss_still_y, 614)
+KX_LINE(boss_still_x, 615)
+// open the track, the intro sound, the pause, play, loop, boss health, saved health, the ship
+KX_LINES(boss_intro, 616, 617, 618, 619, 620, 621, 622, 623)
+// the boss fight: loop (the steps it shares with play report play's lines)
+KX_LINE(boss_limit, 625)
+// the status line with the boss line; the result screens' status line uses them too
+KX_LINES(boss_status_line, 626, 627, 628, 629, 630, 631, 632, 633, 634, 635, 636, 637)
+KX_LINES(boss_status_line_end, 638, 639)
+KX_LINE(boss_clear_keys, 640)
+KX_LINE(boss_fire_test, 641)
+KX_LINES(boss_fire, 642, 643, 644, 645, 646)  // x, y, speed, drift, next slot
+KX_LINES(boss_steering, 647, 648, 649)  // re-draw, down, up
+KX_LINE(boss_frame_test, 650)
+KX_LINE(boss_shot_draw, 651)
+KX_LINE(boss_shot_move, 652)
+KX_LINE(boss_draw_ship, 653)
+KX_LINES(boss_draw_powerups, 654, 655, 656, 657, 658, 659)  // slots 7 to 12
+KX_LINE(boss_draw_boss, 660)
+KX_LINE(boss_present, 661)
+KX_LINE(boss_count, 662)
+// play's boss check and what follows the fight's return
+KX_LINE(boss_check, 690)
+KX_LINE(boss_request_reset, 691)
+KX_LINE(boss_check_clear_keys, 692)
+KX_LINE(boss_last_score, 693)
+
+// the boss fight: hits, result screens and end
+KX_LINE(boss_hit_boxes, 700)
+KX_LINE(boss_hit_test, 701)
+KX_LINES(boss_hit, 702, 703, 704, 705)  // sound, spent, damage, rocket damage
+KX_LINE(boss_ship_test, 706)
+KX_LINES(boss_ship_hit, 707, 708, 709, 710, 711)  // sound, health, damage grows, cap, boss shot freed
+KX_LINE(boss_esc_test, 712)
+KX_LINES(boss_esc, 713, 714, 715, 716)  // pause, prompt flag, play, loop
+KX_LINE(boss_win_test, 717)
+KX_LINE(boss_lose_test, 718)
+KX_LINES(boss_result, 719, 720, 721, 722, 723, 724)  // stop, close the track, page, clear, two stamps
+// page, frame, mode, colour, banner, frame, open, play, pause, close, "Press any key...",
+// frame, key
+KX_LINES(boss_result_banner, 725, 726, 727, 728, 729, 730, 731, 732, 733, 734, 735, 736)
+KX_LINE(boss_result_key, 737)
+// bonus, game track, boss shots x and y, ship, free the boss and its shot, move_y, move_x,
+// health, keys
+KX_LINES(boss_end, 740, 741, 742, 743, 744, 745, 746, 747, 748, 749, 750)
+
 #undef KX_LINES
 #undef KX_LINE_EACH_1
 #undef KX_LINE_EACH_2

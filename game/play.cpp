@@ -66,7 +66,7 @@ void spawn_asteroid() {
   int s = 0;
   step(line::spawn_x, [&] {
     s = ring_index(game.next_spawn_slot);
-    game.asteroids[static_cast<size_t>(s)].x = 321;
+    if (!error_pending()) game.asteroids[static_cast<size_t>(s)].x = 321;
   });
   Asteroid& a = game.asteroids[static_cast<size_t>(s)];
   step(line::spawn_y, [&] { a.y = round_to_int16(183.0f * random_number()); });
@@ -113,6 +113,22 @@ void draw_frame() {
   for (float slot : powerup_slots) step(line::draw_powerups, [&] { sprite_draw(slot, 1); });
   if (is(game.sweep_active)) step(line::draw_sweep, [] { sprite_draw(sweep_slot, 1); });
   step(line::play_frame, [] { present_frame(); });
+}
+
+// A fight once the score has risen by 200 x difficulty_factor since the last one ended, or
+// on request; it returns into this iteration, before the health test.
+void boss_check() {
+  bool fight = false;
+  step(line::boss_check, [&] {
+    fight = game.score - game.score_at_last_boss > 200.0f * game.difficulty_factor - 1.0f ||
+            is(game.boss_requested);
+  });
+  if (!fight) return;
+  boss_fight();
+  // A request made during the fight is dropped.
+  step(line::boss_request_reset, [] { game.boss_requested = 0; });
+  step(line::boss_check_clear_keys, [] { clear_key_buffers(); });
+  step(line::boss_last_score, [] { game.score_at_last_boss = game.score; });
 }
 
 // The last frame: background and status line only, then the game-over screen.
@@ -212,7 +228,7 @@ void play_iteration() {
   powerup_drift();
   spawn_range_decay();
   esc_prompt();
-  // The boss check runs here, before the health test.
+  boss_check();
   step(line::health_test, [] {
     if (game.health < 1.0f) game.game_over_pending = 1;
   });
