@@ -13,6 +13,9 @@ void boss_fight_esc();
 
 enum class BossOutcome { none, win, lose };
 
+// One iteration of the fight's loop, up to its win and lose tests; the outcome of those.
+BossOutcome boss_fight_iteration();
+
 // The win test, then the lose test.
 BossOutcome boss_fight_outcome();
 

@@ -133,8 +133,9 @@ void draw_frame() {
   step(line::boss_present, [] { present_frame(); });
 }
 
-// One iteration; the outcome of its win and lose tests.
-BossOutcome iteration() {
+}  // namespace
+
+BossOutcome boss_fight_iteration() {
   step(line::boss_limit, [] { limit_frame_rate(game.config.frame_rate_limit); });
   scroll_background();
   draw_status_line(true, line::boss_status_line);
@@ -157,12 +158,10 @@ BossOutcome iteration() {
   return boss_fight_outcome();
 }
 
-}  // namespace
-
 void boss_fight() {
   set_up();
   BossOutcome outcome = BossOutcome::none;
-  while ((outcome = iteration()) == BossOutcome::none) step(line::boss_count, [] { count_iteration(); });
+  while ((outcome = boss_fight_iteration()) == BossOutcome::none) step(line::boss_count, [] { count_iteration(); });
   end_boss_fight(outcome);
 }
 
