@@ -1,7 +1,6 @@
 // Firing, the hit loop and the power-ups: the middle of every play iteration, most of it
 // shared with the boss fight.
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "game/game.h"
@@ -139,7 +138,8 @@ constexpr float kCellFrom = -64;
 int cell_of(float v) {
   if (!(v >= kCellFrom)) return 0;  // NaN too: a NaN meets nothing, any cell will do
   if (v >= kCellFrom + 8.0f * kCells) return kCells + 1;
-  return static_cast<int>(std::floor((v - kCellFrom) / 8.0f)) + 1;
+  // Not negative here, so the conversion rounds down.
+  return static_cast<int>((v - kCellFrom) / 8.0f) + 1;
 }
 
 void add(SlotSet& set, int a) { set[static_cast<size_t>(a >> 6)] |= uint64_t{1} << (a & 63); }

@@ -106,7 +106,27 @@ inline uint32_t blend(uint32_t s, uint32_t d) {
   return (al << 24) | rb | (g2 << 8);
 }
 
+// Whether every pixel of the n from src is opaque: four lanes at a time, one answer at the end.
+inline bool all_opaque(const uint32_t* src, int n) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  Lanes acc = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes v;
+    std::memcpy(&v, src + i, sizeof v);
+    acc &= v;
+  }
+  uint32_t a = acc[0] & acc[1] & acc[2] & acc[3];
+  for (; i < n; ++i) a &= src[i];
+  return (a >> 24) == 255;
+}
+
 inline void blend_row(uint32_t* dst, const uint32_t* src, int n) {
+  // A row of a wide opaque picture (the star background) is one copy.
+  if (n >= 64 && all_opaque(src, n)) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
+    return;
+  }
   int i = 0;
   // Pictures are mostly opaque or mostly clear: settle eight pixels at once when they agree.
   for (; i + 8 <= n; i += 8) {
@@ -176,21 +196,21 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
     }
   }
 
-  // A picture drawn one pixel wider or narrower than it is (the scrolling background at a
-  // half-pixel offset) takes its columns in a few long runs: copy those a run at a time.
+  // A wide picture drawn one pixel wider or narrower than it is (the scrolling background at
+  // a half-pixel offset) takes its columns in a few long runs: copy those a run at a time.
   struct Run {
     int at, from, length;
   };
   static thread_local std::vector<Run> runs;
   runs.clear();
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && n >= 64; ++i) {
     if (!runs.empty() && columns[i] == runs.back().from + runs.back().length &&
         runs.back().at + runs.back().length == i)
       ++runs.back().length;
     else
       runs.push_back({i, columns[i], 1});
   }
-  if (runs.size() * 16 <= static_cast<size_t>(n)) {
+  if (!runs.empty() && runs.size() * 16 <= static_cast<size_t>(n)) {
     for (int64_t y = cy0; y <= cy1; ++y) {
       const int sy = source_of(y - top, dh, src.h, flip_y);
       const uint32_t* s = src.px.data() + static_cast<size_t>(sy) * src.w;
