@@ -355,5 +355,56 @@ TEST(GameOver, NameEntryScreen) {
   EXPECT_EQ(testing::count_other(t, 0, 0, 320, 200, testing::kBlack, kRed), 0);
 }
 
+// The real game from its start: a medium game whose health runs out at once goes through
+// game over, the name entry and the table, and comes back to the title without the intro.
+TEST(GameOver, FromPlayThroughTheTableBackToTheTitle) {
+  testing::GameRun run;
+  write_file(run.root / "SAVE/HS.DAT", kEmptyTable);
+  using testing::Screen;
+  std::string stored;
+  float notice_after_table = -1, skip_flag = -1;
+  bool saw_banner = false;
+  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
+           [](const CapturedFrame&) { testing::tap_now(57, ' '); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
+           [](const CapturedFrame&) { testing::press_enter(); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
+           [](const CapturedFrame&) { testing::tap_now(3, '2'); });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
+           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+  // A few iterations into play the ship's health is gone.
+  run.then([](const CapturedFrame&) { return game.health == 100 && game.spawn_range < 16000 - 10; },
+           [](const CapturedFrame&) { game.health = 0; });
+  // Keys for the waits come after the waits have begun.
+  run.then([](const CapturedFrame& f) { return red_text_at(f, 100, 96, 16); },
+           [&](const CapturedFrame&) { run.b.tap_at(run.b.now_ms + 50, 57, ' '); });
+  // The name entry: black but for red text.
+  run.then([](const CapturedFrame& f) {
+             return red_text_at(f, 124, 80, 9) && testing::count_other(f, 0, 0, 320, 200, testing::kBlack, kRed) == 0;
+           },
+           [&](const CapturedFrame&) {
+             saw_banner = true;
+             run.type("P1\r");
+           });
+  run.then([](const CapturedFrame& f) { return testing::count_colour(f, 40, 64, 128, 80, kYellow) > 0; },
+           [&](const CapturedFrame&) {
+             stored = read_file(run.root / "SAVE/HS.DAT");
+             run.b.tap_at(run.b.now_ms + 50, 57, ' ');
+           });
+  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
+           [&](const CapturedFrame&) {
+             notice_after_table = game.notice_count;
+             skip_flag = game.intro_skip_after_game_over;
+             request_stop();
+           });
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_TRUE(run.b.reports.empty()) << testing::first_report(run.b);
+  ASSERT_TRUE(run.all_cues_fired()) << "stopped before cue " << run.next_cue;
+  EXPECT_TRUE(saw_banner);
+  EXPECT_EQ(stored, rec("75,0,0", {"P1", "", "", " [ON MEDIUM]", "", ""}));
+  EXPECT_EQ(skip_flag, 1.0f);
+  EXPECT_EQ(notice_after_table, 0.0f);
+}
+
 }  // namespace
 }  // namespace kx
