@@ -66,6 +66,14 @@ tone_share() {
          END { p = s1 * s1 + s2 * s2 - c * s1 * s2; printf "%.3f\n", (e > 0 ? 2 * p / (n * e) : 0) }'
 }
 
+# share_is WHEN TEST FAILURE: the share of 1000 Hz now must pass the awk test on s.
+share_is() {
+  local share
+  share=$(tone_share)
+  echo "share of 1000 Hz $1: $share"
+  awk -v s="$share" "BEGIN { exit !($2) }" || fail "$3 ($share)"
+}
+
 declare -A RGB=(
   [grey]="#BFBFBF"    # the maker's notice
   [cyan]="#00BFBF"    # the prompts, "Press [ENTER]"
@@ -93,21 +101,6 @@ left_of() {
 }
 DISPLAY_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
 
-# wait_for WHAT SECONDS CONDITION: takes screenshots until the condition holds.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  for (( ; ; )); do
-    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
-    shoot
-    if eval "$3"; then return 0; fi
-    [ $SECONDS -lt $deadline ] || fail "no $1 (cyan ${COUNT[cyan]}, yellow ${COUNT[yellow]}, red ${COUNT[red]}, ship ${COUNT[ship]}, boss ${COUNT[boss]})"
-    sleep 0.1
-  done
-}
-no_error_window() {
-  [ -z "$(xdotool search --name '^(Unhandled|Critical) Error' 2>/dev/null || true)" ] || fail "an error window opened"
-}
-
 step "a game on hard"
 start "$GAME" "$GAME/korvanthex"
 wid=$(find_window '^Korvanthex$')
@@ -123,9 +116,7 @@ wait_for "music menu" 10 '[ "${COUNT[yellow]}" -gt 0 ]'
 xdotool key 1
 wait_for "the ship in play" 20 '[ "${COUNT[ship]}" -gt 0 ] && [ "${COUNT[yellow]}" = 0 ]'
 sleep 2
-play_share=$(tone_share)
-echo "share of 1000 Hz in play: $play_share"
-awk -v s="$play_share" 'BEGIN { exit !(s < 0.3) }' || fail "the game track already sounds like the boss track ($play_share)"
+share_is "in play" "s < 0.3" "the game track already sounds like the boss track"
 
 step "the hidden code for a boss at the quit prompt"
 xdotool key Escape
@@ -152,9 +143,7 @@ done
 
 step "the boss track in the wave output"
 sleep 2
-fight_share=$(tone_share)
-echo "share of 1000 Hz in the fight: $fight_share"
-awk -v s="$fight_share" 'BEGIN { exit !(s > 0.7) }' || fail "the boss track is not heard ($fight_share)"
+share_is "in the fight" "s > 0.7" "the boss track is not heard"
 
 step "Esc and \"y\" in the fight restart the game at the title"
 xdotool key Escape

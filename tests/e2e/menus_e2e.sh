@@ -35,18 +35,6 @@ shoot() {
   done
 }
 
-# wait_for WHAT SECONDS CONDITION: takes screenshots until the condition holds.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  for (( ; ; )); do
-    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
-    shoot
-    if eval "$3"; then return 0; fi
-    [ $SECONDS -lt $deadline ] || fail "no $1 (grey ${COUNT[grey]}, cyan ${COUNT[cyan]}, yellow ${COUNT[yellow]})"
-    sleep 0.1
-  done
-}
-
 step "the intro, the title, the menus and the loading banner"
 start_game
 wid=$(find_window '^Korvanthex$')

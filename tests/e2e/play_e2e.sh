@@ -48,21 +48,6 @@ box() {
 box_x() { local b; b=$(box "$1"); b=${b#*+}; echo "${b%%+*}"; }
 box_w() { local b; b=$(box "$1"); echo "${b%%x*}"; }
 
-# wait_for WHAT SECONDS CONDITION: takes screenshots until the condition holds.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  for (( ; ; )); do
-    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
-    shoot
-    if eval "$3"; then return 0; fi
-    [ $SECONDS -lt $deadline ] || fail "no $1 (grey ${COUNT[grey]}, cyan ${COUNT[cyan]}, yellow ${COUNT[yellow]}, red ${COUNT[red]}, ship ${COUNT[ship]})"
-    sleep 0.2
-  done
-}
-no_error_window() {
-  [ -z "$(xdotool search --name '^(Unhandled|Critical) Error' 2>/dev/null || true)" ] || fail "an error window opened"
-}
-
 step "the menus: hard, track 1"
 start "$GAME" "$GAME/korvanthex"
 wid=$(find_window '^Korvanthex$')

@@ -107,3 +107,27 @@ install_game() {
   cmake --install "$KX_BINARY_DIR" --prefix "$1" ${2:+--component "$2"} >/dev/null ||
     fail "could not install into $1"
 }
+
+# --- screens of the game, for scripts that define `shoot` (a screenshot, its colours counted
+# into the associative array COUNT) ---------------------------------------------------------
+
+# wait_for WHAT SECONDS CONDITION: takes screenshots until the condition holds; fails when
+# the game PID ends first or the time runs out, naming the counts of the last screenshot.
+wait_for() {
+  local deadline=$((SECONDS + $2)) c counts
+  for (( ; ; )); do
+    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
+    shoot
+    if eval "$3"; then return 0; fi
+    if [ $SECONDS -ge $deadline ]; then
+      counts=""
+      for c in "${!COUNT[@]}"; do counts+="$c ${COUNT[$c]}, "; done
+      fail "no $1 (${counts%, })"
+    fi
+    sleep 0.1
+  done
+}
+
+no_error_window() {
+  [ -z "$(xdotool search --name '^(Unhandled|Critical) Error' 2>/dev/null || true)" ] || fail "an error window opened"
+}
