@@ -136,80 +136,73 @@ TEST(BossFight, ScoreCallsItUpAtExactlyTwoHundredTimesTheFactor) {
   }
 }
 
+// Esc, the trigger word at "QUIT? (Y/N):" and a code at "Code: ", each once the frame before
+// shows where it goes.
+struct HiddenCode {
+  BossRun& run;
+  std::string code;
+  enum { idle, at_prompt, at_code, typed, done } stage = idle;
+
+  void start() {
+    testing::press_esc();
+    stage = at_prompt;
+  }
+  // True on the first frame after the prompt has gone.
+  bool ended(const CapturedFrame& f) {
+    const bool prompt = testing::shows_quit_prompt(f, 80);
+    if (stage == at_prompt && prompt) {
+      run.type("vorpa\r");
+      stage = at_code;
+    } else if (stage == at_code && testing::shows_text(f, 96, 96, 6, testing::kCyan)) {
+      run.type(code + "\r");
+      stage = typed;
+    } else if (stage == typed && !prompt) {
+      stage = done;
+      return true;
+    }
+    return false;
+  }
+};
+
 TEST(BossFight, CodeFourStartsItInTheSameIterationAndIsDroppedWhenTypedInTheFight) {
   BossRun run('3');
-  enum { start, prompt, code, wait_banner, fight, fight_prompt, fight_code, back } stage = start;
-  int frames_after_prompt = 0, fights_seen_later = 0;
+  HiddenCode in_play{run, "wimbercot"}, in_fight{run, "wimbercot"};
+  int play_frames_after = 0, fights_seen_later = 0;
   float requested_in_fight = -1, requested_after = -1;
-  bool banner_right_after_prompt = false, boss_line_cyan = false;
+  bool banner_right_after_prompt = false, boss_line_cyan = false, boss_track_loops = false;
   int boss_track_starts_before = 0, boss_track_starts_after = 0;
-  bool boss_track_loops = false;
+  auto boss_track_starts = [&] {
+    const auto v = detail::sound_voice(game.boss_music);
+    return v ? run.b.sound_model.starts(v) : -1;
+  };
   run.on = [&](const CapturedFrame& f, Phase p) {
-    const bool prompt_shown = testing::shows_quit_prompt(f, 80);
-    switch (stage) {
-      case start:
-        if (p == Phase::play) {
-          testing::press_esc();
-          stage = prompt;
-        }
-        break;
-      case prompt:
-        if (prompt_shown) {
-          run.type("vorpa\r");
-          stage = code;
-        }
-        break;
-      case code:
-        if (testing::shows_text(f, 96, 96, 6, testing::kCyan)) {
-          run.type("wimbercot\r");
-          stage = wait_banner;
-        }
-        break;
-      case wait_banner:
-        // The prompt's frames, then at once the banner: no play frame between.
-        if (!prompt_shown) {
-          banner_right_after_prompt = frames_after_prompt == 0 && p == Phase::banner;
-          ++frames_after_prompt;
-          stage = fight;
-        }
-        break;
-      case fight:
-        if (p == Phase::fight && run.fight_frames == 5) {
-          const auto v = detail::sound_voice(game.boss_music);
-          boss_track_starts_before = v ? run.b.sound_model.starts(v) : -1;
-          testing::press_esc();
-          stage = fight_prompt;
-        }
-        break;
-      case fight_prompt:
-        if (prompt_shown) {
-          run.type("vorpa\r");
-          stage = fight_code;
-        }
-        break;
-      case fight_code:
-        if (testing::shows_text(f, 96, 96, 6, testing::kCyan)) {
-          run.type("wimbercot\r");
-          stage = back;
-        }
-        break;
-      case back:
-        if (p == Phase::fight && !prompt_shown && requested_in_fight < 0) {
-          requested_in_fight = game.boss_requested;
-          const auto v = detail::sound_voice(game.boss_music);
-          boss_track_starts_after = v ? run.b.sound_model.starts(v) : -1;
-          boss_track_loops = v && run.b.sound_model.looping(v);
-          // After the prompt the status line shows in the prompt's colour.
-          boss_line_cyan = testing::count_colour(f, 8, 8, 104, 16, testing::kCyan) > 30 &&
-                           testing::count_colour(f, 8, 8, 104, 16, kRed) == 0;
-          game.boss_health = 0;
-        }
-        if (p == Phase::play) {
-          if (requested_after < 0) requested_after = game.boss_requested;
-          if (++frames_after_prompt > 100) request_stop();
-        }
-        if (p == Phase::banner) ++fights_seen_later;
-        break;
+    if (in_play.stage == HiddenCode::idle) {
+      if (p == Phase::play) in_play.start();
+    } else if (in_play.stage != HiddenCode::done) {
+      // The prompt's frames, then at once the banner: no play frame between.
+      if (in_play.ended(f)) banner_right_after_prompt = p == Phase::banner;
+    } else if (in_fight.stage == HiddenCode::idle) {
+      if (p == Phase::fight && run.fight_frames == 5) {
+        boss_track_starts_before = boss_track_starts();
+        in_fight.start();
+      }
+    } else if (in_fight.stage != HiddenCode::done) {
+      if (in_fight.ended(f)) {
+        requested_in_fight = game.boss_requested;
+        boss_track_starts_after = boss_track_starts();
+        const auto v = detail::sound_voice(game.boss_music);
+        boss_track_loops = v && run.b.sound_model.looping(v);
+        // After the prompt the status line shows in the prompt's colour.
+        boss_line_cyan = testing::count_colour(f, 8, 8, 104, 16, testing::kCyan) > 30 &&
+                         testing::count_colour(f, 8, 8, 104, 16, kRed) == 0;
+        game.boss_health = 0;
+      }
+    } else {
+      if (p == Phase::play) {
+        if (requested_after < 0) requested_after = game.boss_requested;
+        if (++play_frames_after > 100) request_stop();
+      }
+      if (p == Phase::banner) ++fights_seen_later;
     }
   };
   EXPECT_EQ(run.run(), 0);
@@ -341,6 +334,23 @@ TEST(BossFight, HitsNeededToWin) {
   }
 }
 
+// A fight on hard: on its third loop frame `place` puts things in place; on the next, `read`
+// sees what one iteration made of them.
+void one_fight_iteration(const std::function<void()>& place, const std::function<void()>& read) {
+  BossRun run('3');
+  run.on = [&](const CapturedFrame&, Phase p) {
+    if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
+    if (p != Phase::fight) return;
+    if (run.fight_frames == 3) place();
+    if (run.fight_frames == 4) {
+      read();
+      request_stop();
+    }
+  };
+  EXPECT_EQ(run.run(), 0);
+  expect_no_reports(run);
+}
+
 TEST(BossFight, BossBoxForWholeNumberShots) {
   struct Case {
     float dx, dy;  // from (bx, by)
@@ -352,33 +362,25 @@ TEST(BossFight, BossBoxForWholeNumberShots) {
       {0, -2, false},  {0, -1, true},  {0, 14, true},  {0, 15, false}, {-12, -1, true},
       {13, 14, true},  {14, 15, false},
   };
-  BossRun run('3');
-  int placed_at = -1;
   std::vector<size_t> slots;
   std::vector<float> start_x;
   std::vector<Shot> after;
   float boss_health_before = 0, boss_health_after = 0;
-  run.on = [&](const CapturedFrame&, Phase p) {
-    if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
-    if (p != Phase::fight) return;
-    if (run.fight_frames == 3) {
-      placed_at = run.fight_frames;
-      const float bx = sprite_slots[14].x1, by = sprite_slots[14].y1;
-      for (size_t k = 0; k < cases.size(); ++k) {
-        const size_t slot = (static_cast<size_t>(game.next_shot_slot) + 20 + k) % 100;
-        slots.push_back(slot);
-        start_x.push_back(bx + cases[k].dx);
-        game.shots[slot] = Shot{bx + cases[k].dx, by + cases[k].dy, 0};
-      }
-      boss_health_before = game.boss_health;
-    } else if (placed_at > 0 && run.fight_frames == placed_at + 1) {
-      for (size_t slot : slots) after.push_back(game.shots[slot]);
-      boss_health_after = game.boss_health;
-      request_stop();
-    }
-  };
-  EXPECT_EQ(run.run(), 0);
-  expect_no_reports(run);
+  one_fight_iteration(
+      [&] {
+        const float bx = sprite_slots[14].x1, by = sprite_slots[14].y1;
+        for (size_t k = 0; k < cases.size(); ++k) {
+          const size_t slot = (static_cast<size_t>(game.next_shot_slot) + 20 + k) % 100;
+          slots.push_back(slot);
+          start_x.push_back(bx + cases[k].dx);
+          game.shots[slot] = Shot{bx + cases[k].dx, by + cases[k].dy, 0};
+        }
+        boss_health_before = game.boss_health;
+      },
+      [&] {
+        for (size_t slot : slots) after.push_back(game.shots[slot]);
+        boss_health_after = game.boss_health;
+      });
   ASSERT_EQ(after.size(), cases.size());
   int hits = 0;
   for (size_t k = 0; k < cases.size(); ++k) {
@@ -399,35 +401,27 @@ TEST(BossFight, ShipAgainstBossShots) {
       {-13, 5, false}, {13, 5, false},  {5, 0, false},   {5, -1, true},    {5, -2, false},
       {5, 1, true},    {5, 12, true},   {5, 13, false},  {0, 0, false},
   };
-  BossRun run('3');
-  int placed_at = -1;
   std::vector<size_t> slots;
   std::vector<BossShot> placed, after;
   float health_before = 0, health_after = 0, damage_after = 0;
-  run.on = [&](const CapturedFrame&, Phase p) {
-    if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
-    if (p != Phase::fight) return;
-    if (run.fight_frames == 3) {
-      placed_at = run.fight_frames;
-      const float sx = sprite_slots[2].x1, sy = sprite_slots[2].y1;
-      for (size_t k = 0; k < cases.size(); ++k) {
-        const size_t j = free_boss_shot_slot(static_cast<int>(k));
-        slots.push_back(j);
-        put_boss_shot(j, sx + cases[k].dx, sy + cases[k].dy);
-        placed.push_back(game.boss_shots[j]);
-      }
-      // Collision costs from damage 5: 5, 6, 8, 10, then 10 each.
-      game.collision_damage = 5;
-      health_before = game.health;
-    } else if (placed_at > 0 && run.fight_frames == placed_at + 1) {
-      for (size_t j : slots) after.push_back(game.boss_shots[j]);
-      health_after = game.health;
-      damage_after = game.collision_damage;
-      request_stop();
-    }
-  };
-  EXPECT_EQ(run.run(), 0);
-  expect_no_reports(run);
+  one_fight_iteration(
+      [&] {
+        const float sx = sprite_slots[2].x1, sy = sprite_slots[2].y1;
+        for (size_t k = 0; k < cases.size(); ++k) {
+          const size_t j = free_boss_shot_slot(static_cast<int>(k));
+          slots.push_back(j);
+          put_boss_shot(j, sx + cases[k].dx, sy + cases[k].dy);
+          placed.push_back(game.boss_shots[j]);
+        }
+        // Collision costs from damage 5: 5, 6, 8, 10, then 10 each.
+        game.collision_damage = 5;
+        health_before = game.health;
+      },
+      [&] {
+        for (size_t j : slots) after.push_back(game.boss_shots[j]);
+        health_after = game.health;
+        damage_after = game.collision_damage;
+      });
   ASSERT_EQ(after.size(), cases.size());
   int hits = 0;
   for (size_t k = 0; k < cases.size(); ++k) {
