@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 #include <set>
 
+#include "game/boss.h"
 #include "game/game.h"
 #include "platform/sound_decode.h"
 #include "tests/game/scenario.h"
@@ -434,6 +436,66 @@ TEST(BossFight, ShipAgainstBossShots) {
   // Seven hits in one iteration, each with its own cost and escalation.
   EXPECT_EQ(health_before - health_after, 5.0f + 6 + 8 + 10 + 10 + 10 + 10);
   EXPECT_EQ(damage_after, 10.0f);
+}
+
+// The fight tests every shot slot against every boss-shot slot; the game runs each test once,
+// where it first counts. Crowded moments, each run both ways: the outcome must be the same.
+void every_pair_in_order(ModuleState& g, float bx, float by, float sx, float sy) {
+  auto meets = [](float p, float w, float q, float W) { return (q < p && p < q + W) || (q < p + w && p + w < q + W); };
+  for (Shot& s : g.shots) {
+    for (BossShot& b : g.boss_shots) {
+      if (meets(s.x, 13, bx, 14) && meets(s.y, 2, by, 15)) {
+        s.x = 339;
+        g.boss_health = g.boss_health - 5.0f * g.difficulty_factor;
+        if (s.kind == 1.0f) g.boss_health = g.boss_health - 5.0f * g.difficulty_factor;
+      }
+      if (meets(sx, 13, b.x, 13) && ((b.y < sy && sy < b.y + 2.0f) || (b.y < sy + 13.0f && sy + 13.0f < b.y + 13.0f))) {
+        g.health = g.health - static_cast<float>(round_to_int16(g.collision_damage));
+        if (g.collision_damage < 10.0f) g.collision_damage = g.collision_damage * 1.25f;
+        if (g.collision_damage > 10.0f) g.collision_damage = 10;
+        b.x = -17;
+      }
+    }
+    if (s.x < 339.0f) s.x = s.x + (s.kind == 1.0f ? 0.5f : 2.0f);
+  }
+}
+
+TEST(BossFight, HitsMatchEveryPairInOrder) {
+  HeadlessBackend b;
+  int compared = 0;
+  run_headless(b, [&] {
+    set_screen(new_image(320, 200, 32));
+    sprite_lib_init();
+    for (float slot : {ship_slot, laser_slot, rocket_slot, boss_slot}) sprite_from_image(slot, new_image(8, 8, 32));
+    std::mt19937 rng(20261213);
+    auto pick = [&](int lo, int hi) { return static_cast<float>(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+    for (int round = 0; round < 200; ++round) {
+      const float by = pick(0, 165), sx = pick(12, 276), sy = pick(0, 190);
+      sprite_place(boss_slot, 303, by);
+      sprite_place(ship_slot, sx, sy);
+      game = ModuleState{};
+      game.difficulty_factor = pick(1, 3);
+      game.health = 100;
+      game.boss_health = 100;
+      game.collision_damage = std::array<float, 4>{0.3125f, 2.5f, 5, 10}[static_cast<size_t>(pick(0, 3))];
+      for (Shot& s : game.shots) {
+        const float spent = pick(0, 9);
+        s = Shot{spent == 0 ? 339.0f : spent == 1 ? 340.0f : pick(275, 320), by + pick(-4, 17), pick(0, 1)};
+      }
+      for (BossShot& bs : game.boss_shots) bs = BossShot{pick(0, 3) == 0 ? -17.0f : sx + pick(-14, 14), sy + pick(-3, 14)};
+      ModuleState expected = game;
+      every_pair_in_order(expected, 303, by, sx, sy);
+      boss_fight_hits();
+      ASSERT_EQ(game.shots, expected.shots) << "round " << round;
+      ASSERT_EQ(game.boss_shots, expected.boss_shots) << "round " << round;
+      ASSERT_EQ(game.boss_health, expected.boss_health) << "round " << round;
+      ASSERT_EQ(game.health, expected.health) << "round " << round;
+      ASSERT_EQ(game.collision_damage, expected.collision_damage) << "round " << round;
+      ++compared;
+    }
+  });
+  EXPECT_TRUE(b.reports.empty()) << testing::first_report(b);
+  EXPECT_EQ(compared, 200);
 }
 
 // --- win, lose and what play gets back --------------------------------------------------------
