@@ -420,7 +420,7 @@ KX_LINE(boss_win_test, 717)
 KX_LINE(boss_lose_test, 718)
 KX_LINES(boss_result, 719, 720, 721, 722, 723, 724)  // stop, close the track, page, clear, two stamps
 // page, frame, mode, colour, banner, frame, open, play, pause, close, "Press any key...",
-// frame, key
+// frame; then the key wait
 KX_LINES(boss_result_banner, 725, 726, 727, 728, 729, 730, 731, 732, 733, 734, 735, 736)
 KX_LINE(boss_result_key, 737)
 // bonus, game track, boss shots x and y, ship, free the boss and its shot, move_y, move_x,
