@@ -16,7 +16,7 @@ install_game "$GAME"
 printf '60,0\r\n' >"$GAME/SAVE/CONFIG.CFG"
 printf '0,0,0,"","","","","",""\r\n' >"$GAME/SAVE/HS.DAT"
 
-# Colours of the screen, exact: the game is full screen and scales without smoothing.
+# The colours that tell what the screen shows.
 declare -A RGB=(
   [grey]="191,191,191"    # the notice, "Please Wait...", the status line
   [dim]="127,127,127"     # one shade of the title's stars
@@ -29,34 +29,8 @@ declare -A RGB=(
   [green]="0,255,0"       # place 2
   [place3]="255,0,0"      # place 3
 )
-declare -A COUNT
-# A screenshot at the game's own resolution: the display shows every pixel of the 320 by 200
-# screen as a square block across the full width, so one pixel of each block keeps the colours.
-shoot() {
-  local hist c
-  hist=$(xwd -root -silent | convert xwd:- -sample 320x -alpha off -write "$T/small.png" -depth 8 \
-    -format %c histogram:info:)
-  for c in "${!RGB[@]}"; do
-    COUNT[$c]=$(awk -v rgb="(${RGB[$c]})" 'index($0, rgb) { n += $1 } END { print n + 0 }' <<<"$hist")
-  done
-}
-# box WHAT: the bounding box (WxH+X+Y) of one colour on the last screenshot, in game pixels.
-box() {
-  convert "$T/small.png" -alpha off -fill black +opaque "rgb(${RGB[$1]})" -fill white -opaque "rgb(${RGB[$1]})" \
-    -format '%@' info: 2>/dev/null
-}
-box_x() { local b; b=$(box "$1"); b=${b#*+}; echo "${b%%+*}"; }
-box_w() { local b; b=$(box "$1"); echo "${b%%x*}"; }
-
 step "the menus: hard, track 1"
-start "$GAME" "$GAME/korvanthex"
-wid=$(find_window '^Korvanthex$')
-focus "$wid"
-wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
-xdotool key Return
-wait_for "title screen" 15 '[ "${COUNT[cyan]}" -gt 0 ]'
-xdotool key Return
-wait_for "difficulty menu" 10 '[ "${COUNT[yellow]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
+to_difficulty_menu "$GAME"
 xdotool key 3
 wait_for "music menu" 10 '[ "${COUNT[yellow]}" -gt 0 ]'
 xdotool key 1
@@ -87,8 +61,8 @@ xdotool keydown Right
 sleep 6
 xdotool keyup Right
 wait_for "game over" 120 '[ "${COUNT[red]}" -gt 0 ]'
-banner_red=${COUNT[red]}
-wait_for "\"Press any key...\"" 15 '[ "${COUNT[red]}" -gt $((banner_red * 3 / 2)) ]'
+# "GAME OVER" is one row of text; "Press any key..." makes it two, over play's last picture.
+wait_for "\"Press any key...\"" 15 '[ "$(box_h red)" -gt 16 ] && [ "${COUNT[grey]}" -gt 0 ]'
 xdotool key space
 # The name entry: a black screen, "GAME OVER" and "NAME?: " (a hard game's bonus earns place 1).
 wait_for "name prompt" 10 '[ "${COUNT[red]}" -gt 0 ] && [ "${COUNT[grey]}" = 0 ] && [ "${COUNT[ship]}" = 0 ]'
@@ -123,7 +97,7 @@ wait_for "title screen" 15 \
   '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[dim]}" = 0 ] && fail "the intro came back after the high-score screen"
    [ "${COUNT[cyan]}" -gt 0 ]'
 no_error_window
-"$WM_CLOSE" "$wid"
+"$WM_CLOSE" "$WID"
 wait_end || fail "the game did not end when its window was closed"
 [ "$CODE" = 0 ] || fail "the game ended with $CODE after its window was closed"
 
