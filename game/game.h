@@ -1,5 +1,7 @@
 // The game's main routine, its start-up and restart, and what every screen shares.
 #pragma once
+#include <functional>
+
 #include "game/state.h"
 #include "platform/types.h"
 
@@ -24,6 +26,13 @@ void restart_setup();
 // The restart's last step: the title screen when a skip flag is 1, else the intro.
 void continue_after_restart();
 
+// Opens `name` for input as `number` and runs `read_record` for as long as the file is not at
+// its end, then closes it: four steps with the lines from `first_line` on (open, end test,
+// record, close). A file that cannot be opened is not read at all. Returns the open's error
+// number, 0 when it opened.
+int read_records(const Text& name, FileNumber number, unsigned first_line,
+                 const std::function<void()>& read_record);
+
 // Forgets everything: every variable and table to 0 or empty, files closed, every picture
 // but the screen's pages freed, every sound the game opened closed.
 void clear_variables();
@@ -31,8 +40,9 @@ void clear_variables();
 // The two ways back to the restart. Neither returns: every call in progress is abandoned.
 // From the quit prompt (answer "Y" in play or the boss fight; current folder "DATA").
 [[noreturn]] void restart_from_quit_prompt();
-// From the high-score screen (current folder "SAVE").
-[[noreturn]] void restart_from_high_scores();
+// From the high-score screen (current folder "SAVE"; the root when `in_save` is false,
+// because the change into "SAVE" failed).
+[[noreturn]] void restart_from_high_scores(bool in_save = true);
 
 // Thrown by the restart paths and caught only by run_from_restart.
 struct RestartGame {};

@@ -1,5 +1,6 @@
 // The intro: the maker's notice, then scrolled off the top of the screen.
 // Before the sprite library's set-up, page 0 is both drawn on and shown.
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
@@ -33,7 +34,7 @@ void notice_phase() {
       step(line::notice_after_prompt, [] { clear_screen(); });
     }
     step(line::notice_cursor, [] { locate_cursor(6, 1); });
-    step(line::notice_colour, [] { set_color(make_rgb32(191, 191, 191)); });
+    step(line::notice_colour, [] { set_color(colour(kGrey)); });
     step(line::notice_print, [] { print_at(4, 80, kNotice); });
     step(line::notice_frame, [] { display_frame(); });
     bool more = false;

@@ -7,8 +7,8 @@
 //    50 -  99  title screen                       (88-99 free)
 //   100 - 157  difficulty and music menus         (110-119, 128-157 free)
 //   158 - 259  loading
-//   260 - 329  play loop
-//   330 - 379  firing, hits and power-ups
+//   260 - 329  play loop                          (327-329 free)
+//   330 - 379  firing, hits and power-ups         (349, 361, 367-379 free)
 //   380 - 429  quit prompt, hidden codes and the quit prompt's restart path
 //   430 - 499  game over and name entry
 //   500 - 569  high-score file and screen, and its restart path
@@ -34,7 +34,7 @@ struct Claimed;
   inline constexpr unsigned name = n; \
   KX_LINE_CLAIM(n)
 
-// A run of up to 12 steps: `name` is the first number, every number of the run is claimed.
+// A run of up to 14 steps: `name` is the first number, every number of the run is claimed.
 #define KX_LINE_EACH_1(a) KX_LINE_CLAIM(a)
 #define KX_LINE_EACH_2(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_1(__VA_ARGS__)
 #define KX_LINE_EACH_3(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_2(__VA_ARGS__)
@@ -47,12 +47,15 @@ struct Claimed;
 #define KX_LINE_EACH_10(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_9(__VA_ARGS__)
 #define KX_LINE_EACH_11(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_10(__VA_ARGS__)
 #define KX_LINE_EACH_12(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_11(__VA_ARGS__)
-#define KX_LINE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, NAME, ...) NAME
-#define KX_LINES(name, first, ...)                                                            \
-  inline constexpr unsigned name = first;                                                     \
-  KX_LINE_PICK(first, ##__VA_ARGS__, KX_LINE_EACH_12, KX_LINE_EACH_11, KX_LINE_EACH_10,       \
-               KX_LINE_EACH_9, KX_LINE_EACH_8, KX_LINE_EACH_7, KX_LINE_EACH_6, KX_LINE_EACH_5, \
-               KX_LINE_EACH_4, KX_LINE_EACH_3, KX_LINE_EACH_2, KX_LINE_EACH_1)                \
+#define KX_LINE_EACH_13(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_12(__VA_ARGS__)
+#define KX_LINE_EACH_14(a, ...) KX_LINE_CLAIM(a) KX_LINE_EACH_13(__VA_ARGS__)
+#define KX_LINE_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, NAME, ...) NAME
+#define KX_LINES(name, first, ...)                                                              \
+  inline constexpr unsigned name = first;                                                       \
+  KX_LINE_PICK(first, ##__VA_ARGS__, KX_LINE_EACH_14, KX_LINE_EACH_13, KX_LINE_EACH_12,         \
+               KX_LINE_EACH_11, KX_LINE_EACH_10, KX_LINE_EACH_9, KX_LINE_EACH_8, KX_LINE_EACH_7, \
+               KX_LINE_EACH_6, KX_LINE_EACH_5, KX_LINE_EACH_4, KX_LINE_EACH_3, KX_LINE_EACH_2,   \
+               KX_LINE_EACH_1)                                                                  \
   (first, ##__VA_ARGS__)
 
 
@@ -200,9 +203,93 @@ KX_LINE(loading_music_play, 254)
 KX_LINE(loading_music_loop, 255)
 KX_LINE(loading_clear_keys, 256)
 
-// the play loop's place, until the play loop is built
-KX_LINE(play_standin_frame, 260)
-KX_LINE(play_standin_wait, 261)
+// the play loop
+KX_LINE(play_limit, 260)
+KX_LINE(play_scroll, 261)
+KX_LINE(play_stamp_left, 262)
+KX_LINE(play_stamp_right, 263)
+// the status line: page, print mode, font 8, then cursor, label and number for the health,
+// the boss health (boss fight only) and the score; font 16, page back
+KX_LINES(play_status, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277)
+KX_LINE(over_test, 278)
+KX_LINE(over_clear_clean, 279)
+KX_LINE(over_shown_page, 280)
+KX_LINE(over_clear_shown, 281)
+KX_LINE(over_clean_page, 282)
+KX_LINE(over_frame, 283)  // the stamps and the status line again use their own lines above
+KX_LINE(arrows_reset, 284)
+KX_LINES(arrows_test, 285, 286, 287, 288)  // up, down, right, left
+KX_LINES(ship_move, 289, 290, 291, 292)    // up, down, right, left
+KX_LINE(sweep_request_test, 293)
+KX_LINE(sweep_restart_free, 294)
+KX_LINE(sweep_load, 295)
+KX_LINE(sweep_place, 296)
+KX_LINE(sweep_start, 297)
+KX_LINE(sweep_test, 298)
+KX_LINE(sweep_move, 299)
+KX_LINE(sweep_remove, 300)
+KX_LINE(sweep_roll, 301)
+KX_LINE(sweep_end_test, 302)
+KX_LINE(sweep_free, 303)
+KX_LINE(play_clear_keys, 304)
+KX_LINE(spawn_roll, 305)
+KX_LINE(spawn_x, 306)
+KX_LINE(spawn_y, 307)
+KX_LINE(spawn_speed, 308)
+KX_LINE(spawn_drift, 309)
+KX_LINE(spawn_next, 310)
+KX_LINE(powerup_roll, 311)
+KX_LINE(powerup_place, 312)
+KX_LINE(spawn_decay, 313)
+KX_LINE(esc_test, 314)
+KX_LINE(esc_music_pause, 315)
+KX_LINE(esc_prompt_flag, 316)
+KX_LINE(esc_music_play, 317)
+KX_LINE(esc_music_loop, 318)
+KX_LINE(health_test, 319)
+KX_LINE(draw_asteroid, 320)
+KX_LINE(move_asteroid, 321)
+KX_LINE(draw_ship, 322)
+KX_LINE(draw_powerups, 323)
+KX_LINE(draw_sweep, 324)
+KX_LINE(play_frame, 325)
+KX_LINE(play_count, 326)
+
+// firing, hits and power-ups
+KX_LINES(fire_delay_steps, 330, 331)  // above 99, above 999
+KX_LINE(laser_test, 332)
+KX_LINE(laser_kind, 333)
+KX_LINE(laser_sound, 334)
+KX_LINE(laser_latch, 335)
+KX_LINE(laser_side, 336)
+KX_LINE(laser_y, 337)
+KX_LINE(laser_x, 338)
+KX_LINE(laser_next, 339)
+KX_LINE(space_release, 340)
+KX_LINE(rocket_test, 341)
+KX_LINE(rocket_kind, 342)
+KX_LINE(rocket_sound, 343)
+KX_LINE(rocket_latch, 344)
+KX_LINE(rocket_place, 345)
+KX_LINE(rocket_next, 346)
+KX_LINE(r_release, 347)
+KX_LINE(cooldown, 348)
+KX_LINE(shot_hit_sound, 350)
+KX_LINE(shot_hit_spent, 351)
+KX_LINE(shot_hit_free, 352)
+KX_LINE(shot_hit_score, 353)
+KX_LINE(crash_sound, 354)
+KX_LINE(crash_health, 355)
+KX_LINE(crash_damage_grow, 356)
+KX_LINE(crash_damage_cap, 357)
+KX_LINE(crash_free, 358)
+KX_LINE(shot_move, 359)
+KX_LINE(shot_stamp, 360)
+KX_LINE(pickup_test, 362)
+KX_LINE(pickup_sound, 363)
+KX_LINE(pickup_effect, 364)
+KX_LINE(pickup_park, 365)
+KX_LINE(powerup_drift, 366)
 
 // the quit prompt
 KX_LINE(prompt_repaint_page, 380)
@@ -247,11 +334,98 @@ KX_LINE(quit_clear, 420)
 KX_LINE(quit_skip_flag, 421)
 KX_LINE(quit_to_root, 422)
 
+// game over
+KX_LINES(over_music, 430, 431)  // stop, close
+KX_LINE(over_sound_open, 432)
+KX_LINES(over_page, 433, 434, 435)  // drawing page, print mode, colour
+KX_LINES(over_banner, 436, 437)  // "GAME OVER", frame
+KX_LINES(over_sound, 438, 439, 440)  // play, pause, close
+KX_LINES(over_press_key, 441, 442)  // "Press any key...", frame
+KX_LINES(over_wait, 443, 444)  // clear keys, wait
+KX_LINES(over_bonus, 445, 446)  // medium, hard
+KX_LINE(over_place_test, 447)
+// the name entry
+KX_LINE(name_clear, 450)
+KX_LINES(name_banner, 451, 452)  // "GAME OVER", frame
+KX_LINE(name_cursor, 453)
+KX_LINE(name_clear_keys, 454)
+KX_LINE(name_prompt, 455)
+KX_LINE(name_input, 456)
+
+// the high-score file: each reading is the change into "SAVE", then open, end test, record, close
+KX_LINES(place_reading, 500, 501, 502, 503, 504, 505)
+KX_LINE(place_rule, 506)
+KX_LINES(place_back, 507, 508)  // "..", "DATA"
+KX_LINES(insert_reading, 510, 511, 512, 513, 514, 515)
+KX_LINE(insert_shift, 516)
+KX_LINES(insert_write, 517, 518, 519)  // open, record, close
+KX_LINES(insert_back, 520, 521)  // "..", "DATA"
+// the high-score screen
+KX_LINES(scores_reading, 530, 531, 532, 533, 534, 535)
+KX_LINE(scores_page_clear, 536)
+KX_LINES(scores_heading, 537, 538, 539)  // colour, cursor, text
+// each place: colour, cursor, empty test, cut, bonus, then name, ": ", score and label
+KX_LINES(scores_place, 540, 541, 542, 543, 544, 545, 546, 547, 548)
+KX_LINE(scores_frame, 550)
+KX_LINES(scores_wait, 551, 552)  // clear keys, wait
+
 // the restart path of the high-score screen
 KX_LINE(scores_to_root, 560)
 KX_LINE(scores_pages, 561)
 KX_LINE(scores_clear, 562)
 KX_LINE(scores_skip_flag, 563)
+
+// the boss fight: set-up
+KX_LINE(boss_stop_game_music, 600)
+KX_LINES(boss_pictures, 601, 602, 603, 604)  // load and place the boss, then its shot
+KX_LINES(boss_banner, 605, 606, 607, 608, 609, 610, 611)  // page, clear, mode, colour, text, frame, page back
+KX_LINE(boss_shot_reset_x, 612)
+KX_LINE(boss_shot_reset_y, 613)
+KX_LINE(boss_still_y, 614)
+KX_LINE(boss_still_x, 615)
+// open the track, the intro sound, the pause, play, loop, boss health, saved health, the ship
+KX_LINES(boss_intro, 616, 617, 618, 619, 620, 621, 622, 623)
+// the boss fight: loop (the steps it shares with play report play's lines)
+KX_LINE(boss_limit, 625)
+// the status line with the boss line; the result screens' status line uses them too
+KX_LINES(boss_status_line, 626, 627, 628, 629, 630, 631, 632, 633, 634, 635, 636, 637)
+KX_LINES(boss_status_line_end, 638, 639)
+KX_LINE(boss_clear_keys, 640)
+KX_LINE(boss_fire_test, 641)
+KX_LINES(boss_fire, 642, 643, 644, 645, 646)  // x, y, speed, drift, next slot
+KX_LINES(boss_steering, 647, 648, 649)  // re-draw, down, up
+KX_LINE(boss_frame_test, 650)
+KX_LINE(boss_shot_draw, 651)
+KX_LINE(boss_shot_move, 652)
+KX_LINE(boss_draw_ship, 653)
+KX_LINES(boss_draw_powerups, 654, 655, 656, 657, 658, 659)  // slots 7 to 12
+KX_LINE(boss_draw_boss, 660)
+KX_LINE(boss_present, 661)
+KX_LINE(boss_count, 662)
+// play's boss check and what follows the fight's return
+KX_LINE(boss_check, 690)
+KX_LINE(boss_request_reset, 691)
+KX_LINE(boss_check_clear_keys, 692)
+KX_LINE(boss_last_score, 693)
+
+// the boss fight: hits, result screens and end
+KX_LINE(boss_hit_boxes, 700)
+KX_LINE(boss_hit_test, 701)
+KX_LINES(boss_hit, 702, 703, 704, 705)  // sound, spent, damage, rocket damage
+KX_LINE(boss_ship_test, 706)
+KX_LINES(boss_ship_hit, 707, 708, 709, 710, 711)  // sound, health, damage grows, cap, boss shot freed
+KX_LINE(boss_esc_test, 712)
+KX_LINES(boss_esc, 713, 714, 715, 716)  // pause, prompt flag, play, loop
+KX_LINE(boss_win_test, 717)
+KX_LINE(boss_lose_test, 718)
+KX_LINES(boss_result, 719, 720, 721, 722, 723, 724)  // stop, close the track, page, clear, two stamps
+// page, frame, mode, colour, banner, frame, open, play, pause, close, "Press any key...",
+// frame; then the key wait
+KX_LINES(boss_result_banner, 725, 726, 727, 728, 729, 730, 731, 732, 733, 734, 735, 736)
+KX_LINE(boss_result_key, 737)
+// bonus, game track, boss shots x and y, ship, free the boss and its shot, move_y, move_x,
+// health, keys
+KX_LINES(boss_end, 740, 741, 742, 743, 744, 745, 746, 747, 748, 749, 750)
 
 #undef KX_LINES
 #undef KX_LINE_EACH_1
@@ -266,6 +440,8 @@ KX_LINE(scores_skip_flag, 563)
 #undef KX_LINE_EACH_10
 #undef KX_LINE_EACH_11
 #undef KX_LINE_EACH_12
+#undef KX_LINE_EACH_13
+#undef KX_LINE_EACH_14
 #undef KX_LINE_PICK
 #undef KX_LINE
 #undef KX_LINE_CLAIM

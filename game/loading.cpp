@@ -2,6 +2,7 @@
 // picture loaded, then scrolls off the top; the game music starts and play begins.
 #include <array>
 
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/rings.h"
@@ -57,7 +58,7 @@ constexpr std::array<SlotPlace, 10> kPlaces = {{
 
 void show_banner() {
   step(line::loading_clear, [] { clear_screen(); });
-  step(line::loading_colour, [] { set_color(make_rgb32(191, 191, 191)); });
+  step(line::loading_colour, [] { set_color(colour(kGrey)); });
   step(line::loading_page, [] { set_screen(shown_page, shown_page); });
   step(line::loading_banner, [] { print_at(4, 80, kBanner); });
   step(line::loading_frame, [] { display_frame(); });

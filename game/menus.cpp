@@ -2,6 +2,7 @@
 // No frame limiter here: read_key gives up the time slice on every call.
 #include <array>
 
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
@@ -13,23 +14,23 @@ namespace {
 struct MenuLine {
   const char* text;
   int32_t row;
-  int32_t red, green, blue;
+  Rgb colour;
 };
 
 using Menu = std::array<MenuLine, 4>;
 
 constexpr Menu kDifficultyMenu = {{
-    {"DIFFICULTY:", 5, 255, 255, 0},
-    {"1: EASY", 6, 0, 0, 255},
-    {"2: MEDIUM", 7, 0, 255, 0},
-    {"3: HARD", 8, 255, 0, 0},
+    {"DIFFICULTY:", 5, kYellow},
+    {"1: EASY", 6, kBlue},
+    {"2: MEDIUM", 7, kBrightGreen},
+    {"3: HARD", 8, kBrightRed},
 }};
 
 constexpr Menu kMusicMenu = {{
-    {"MUSIC:", 5, 255, 255, 0},
-    {"1: SONG 1", 6, 0, 0, 255},
-    {"2: SONG 2", 7, 0, 255, 0},
-    {"3: SONG 3", 8, 255, 0, 0},
+    {"MUSIC:", 5, kYellow},
+    {"1: SONG 1", 6, kBlue},
+    {"2: SONG 2", 7, kBrightGreen},
+    {"3: SONG 3", 8, kBrightRed},
 }};
 
 constexpr int32_t kMenuColumn = 9;
@@ -53,7 +54,7 @@ void draw_menu(const Menu& menu, unsigned clear_line, unsigned first_line, unsig
   for (size_t i = 0; i < menu.size(); ++i) {
     const MenuLine& l = menu[i];
     step(first_line + static_cast<unsigned>(i), [&] {
-      set_color(make_rgb32(l.red, l.green, l.blue));
+      set_color(colour(l.colour));
       locate_cursor(l.row, kMenuColumn);
       print_string(l.text, true);
     });

@@ -1,7 +1,13 @@
 // The steps of a play iteration that the boss fight runs too, each as play runs it.
 #pragma once
+#include <cstdint>
+
+#include "platform/strings.h"
 
 namespace kx {
+
+// The ring slot a float slot counter names; outside 0..99 it is error 9 and slot 0.
+inline int ring_index(float slot) { return check_array_index(round_to_integer(slot), 100); }
 
 // background_x - 0.5, back to 0 below -319, then the two stamps.
 void scroll_background();
@@ -35,5 +41,13 @@ inline bool span_meets(float p, float w, float q, float W) {
 // pixel right and is stamped on the shown page. Shared by play's hit loop and the boss
 // fight's.
 void advance_shot(int i);
+
+// Play's hit loop: for each shot slot in order, the shot and then the ship against every
+// asteroid slot in order, then advance_shot. Allocates nothing.
+void hit_loop();
+
+// One whole iteration of the play loop (play() repeats it); it does not return once health
+// has run out.
+void play_iteration();
 
 }  // namespace kx

@@ -1,4 +1,5 @@
 // "QUIT? (Y/N):", and behind it, from play and the boss fight, the hidden code prompt.
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
@@ -8,8 +9,6 @@
 namespace kx {
 namespace {
 
-// Text leaves the background pixels as they are.
-constexpr int32_t kPrintKeepBackground = 2;
 constexpr int32_t kPromptColumn = 13;
 
 // Typed at "QUIT? (Y/N):" from play or the boss fight, in any case: opens "Code: ".
@@ -27,17 +26,14 @@ bool from_play() { return game.prompt_from_play == 1.0f; }
 void repaint_background() {
   step(line::prompt_repaint_page, [] { set_screen(shown_page, shown_page); });
   step(line::prompt_repaint_clear, [] { clear_screen(); });
-  step(line::prompt_repaint_left, [] { sprite_draw_at(background_slot, game.background_x, 0, 1); });
-  step(line::prompt_repaint_right, [] {
-    sprite_draw_at(background_slot, game.background_x + 320.0f, 0, 1);
-  });
+  stamp_background(line::prompt_repaint_left, line::prompt_repaint_right);
 }
 
 void code_prompt() {
   step(line::code_page, [] { set_screen(shown_page, shown_page); });
   step(line::code_cursor, [] { locate_cursor(7, kPromptColumn); });
   step(line::code_print_mode, [] { set_print_mode(kPrintKeepBackground); });
-  step(line::code_colour, [] { set_color(make_rgb32(0, 191, 191)); });
+  step(line::code_colour, [] { set_color(colour(kCyan)); });
   step(line::code_text, [] { print_string("Code: ", false); });
   step(line::code_input, [] { input_from_keyboard(game.code_answer); });
   step(line::code_page_back, [] { set_screen(clean_page, shown_page); });
@@ -84,7 +80,7 @@ void quit_prompt() {
   // Keys pressed before, the Esc that opened the prompt among them, are not part of the answer.
   step(line::prompt_clear_keys, [] { clear_key_buffers(); });
   step(line::prompt_print_mode, [] { set_print_mode(kPrintKeepBackground); });
-  step(line::prompt_colour, [] { set_color(make_rgb32(0, 191, 191)); });
+  step(line::prompt_colour, [] { set_color(colour(kCyan)); });
   step(line::prompt_text, [] { print_string("QUIT? (Y/N):", false); });
   step(line::prompt_input, [] { input_from_keyboard(game.quit_answer); });
   if (!from_intro()) step(line::prompt_page_back, [] { set_screen(clean_page, shown_page); });

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
 namespace kx {
 
 // read_port of this port reads the next scan-code event.
@@ -14,10 +16,7 @@ inline constexpr int32_t kRReleaseCode = 19 + 128;
 inline constexpr int32_t kSpacePressCode = 57;
 inline constexpr int32_t kSpaceReleaseCode = 57 + 128;
 
-// key_down codes of the arrow keys.
-inline constexpr int32_t kKeyUp = 18432;
-inline constexpr int32_t kKeyDown = 20480;
-inline constexpr int32_t kKeyRight = 19712;
-inline constexpr int32_t kKeyLeft = 19200;
+// key_down codes of the arrow keys (kKeyUp, kKeyDown, kKeyRight, kKeyLeft) come with the
+// keyboard operations.
 
 }  // namespace kx

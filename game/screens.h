@@ -2,11 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace kx {
+#include "game/scan_codes.h"
 
-// Esc in the intro and on the title is read from the scan-code queue, where its press is 1.
-inline constexpr int32_t kScanCodePort = 0x60;
-inline constexpr int32_t kEscPressCode = 1;
+namespace kx {
 
 // The maker's notice, scrolled away; then the title screen.
 void intro();
@@ -23,6 +21,15 @@ void loading();
 
 // The play loop, entered from loading with everything set up for the first iteration.
 void play();
+
+// The game-over screen, the name entry and the high-score table; entered from play when
+// health has run out, it ends at the restart.
+[[noreturn]] void game_over();
+// The high-score table read from "HS.DAT", shown until a key is pressed; then the restart.
+[[noreturn]] void high_scores();
+
+// The boss fight, called from play's boss check; returns into the same play iteration.
+void boss_fight();
 
 // "QUIT? (Y/N):" and the hidden codes. The caller sets prompt_from_intro or
 // prompt_from_play first. Returns unless the answer begins with Y: then the game restarts

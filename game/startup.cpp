@@ -1,4 +1,5 @@
 // Start-up, restart and settings.
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
@@ -10,8 +11,6 @@ namespace {
 
 // Full screen, the logical screen scaled keeping its aspect ratio, without smoothing.
 constexpr int32_t kFullScreenSquarePixels = 2;
-// Text leaves the background pixels as they are.
-constexpr int32_t kPrintKeepBackground = 2;
 constexpr FileNumber kConfigFile = 1;
 
 // The image that is the screen now. Not part of the game's state: a restart forgets the
@@ -26,28 +25,36 @@ void make_screen() {
   if (previous != 0 && !error_pending()) free_image(previous);
 }
 
-// "CONFIG.CFG": numbers in pairs (frame-rate limit, display skip); the last pair wins.
+// "CONFIG.CFG": numbers in pairs (frame-rate limit, display skip); the last pair wins. A file
+// that could not be opened leaves the settings at their zeros.
 void read_config() {
-  bool opened = false;
-  step(line::open_config, [&] {
-    open_file("CONFIG.CFG", kFileInput, kConfigFile);
-    opened = !error_pending();
+  static_assert(line::config_at_end == line::open_config + 1 && line::read_config == line::open_config + 2 &&
+                line::close_config == line::open_config + 3);
+  read_records("CONFIG.CFG", kConfigFile, line::open_config, [] {
+    game.config.frame_rate_limit = file_input_number(kConfigFile);
+    if (!error_pending()) game.config.display_skip = file_input_number(kConfigFile);
   });
-  // A file that could not be opened counts as ended: the settings keep their zeros rather
-  // than the end test failing again and again.
-  while (opened) {
-    bool at_end = true;
-    step(line::config_at_end, [&] { at_end = file_at_end(kConfigFile) == kTrue; });
-    if (at_end) break;
-    step(line::read_config, [] {
-      game.config.frame_rate_limit = file_input_number(kConfigFile);
-      if (!error_pending()) game.config.display_skip = file_input_number(kConfigFile);
-    });
-  }
-  step(line::close_config, [] { close_file(kConfigFile); });
 }
 
 }  // namespace
+
+int read_records(const Text& name, FileNumber number, unsigned first_line,
+                 const std::function<void()>& read_record) {
+  int open_error = 0;
+  step(first_line, [&] {
+    open_file(name, kFileInput, number);
+    open_error = pending_error();
+  });
+  // Without an open file the end test would fail at every turn: the loop does not start.
+  while (open_error == 0) {
+    bool at_end = true;
+    step(first_line + 1, [&] { at_end = file_at_end(number) == kTrue; });
+    if (at_end) break;
+    step(first_line + 2, read_record);
+  }
+  step(first_line + 3, [&] { close_file(number); });
+  return open_error;
+}
 
 void window_setup() {
   step(line::window_icon, [] { set_window_icon(); });
@@ -123,8 +130,8 @@ void restart_from_quit_prompt() {
   throw RestartGame{};
 }
 
-void restart_from_high_scores() {
-  step(line::scores_to_root, [] { change_folder(".."); });
+void restart_from_high_scores(bool in_save) {
+  if (in_save) step(line::scores_to_root, [] { change_folder(".."); });
   step(line::scores_pages, [] { set_screen(clean_page, shown_page); });
   step(line::scores_clear, [] { clear_variables(); });
   step(line::scores_skip_flag, [] { game.intro_skip_after_game_over = 1.0f; });

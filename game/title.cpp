@@ -1,5 +1,6 @@
 // The title screen: a star field copied into the background sprite, the logo, the title
 // music and "Press [ENTER]". From here on page 0 is the clean page and page 1 is shown.
+#include "game/drawing.h"
 #include "game/game.h"
 #include "game/lines.h"
 #include "game/screens.h"
@@ -72,7 +73,7 @@ void title_loop() {
     // The sprite draws leave page 0 as the drawing page.
     step(line::title_text_page, [] { set_screen(shown_page, shown_page); });
     step(line::title_text, [] {
-      set_color(make_rgb32(0, 191, 191));
+      set_color(colour(kCyan));
       print_at(50, 152, "Press [ENTER]");
     });
     step(line::title_key, [] { game.typed_key = read_key(); });

@@ -41,12 +41,52 @@ struct OpenFile {
   size_t len = 0;
   bool raw_end = false;  // the file itself has no more bytes
   bool ended = false;    // a byte 26 was met: the file reads as ended from then on
+  // A replacement (open_file_replacing): the bytes go to `temp`, which takes the place of
+  // `target` only at an explicit close after every write went through.
+  std::string target;
+  std::string temp;
+  bool write_failed = false;
 };
 
 std::map<FileNumber, OpenFile> g_files;
+unsigned g_temp_counter = 0;
 
 void close_fd(int fd) {
   if (fd >= 0) ::close(fd);  // no retry on EINTR: on Linux the descriptor is gone anyway
+}
+
+// The error number of a failed write, flush or rename.
+int write_error(int err) { return err == EACCES || err == EPERM ? 70 : 68; }
+
+// Makes a rename in the folder of `path` last through a crash.
+void sync_folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  close_fd(fd);
+}
+
+// Closes `f`. A replacement that `commit`s and whose writes all went through is flushed
+// and renamed over its target; otherwise its temporary file goes and the target stays as
+// it was. Returns 0, or the error number when the flush or the rename failed.
+int release(OpenFile& f, bool commit) {
+  if (f.temp.empty()) {
+    close_fd(f.fd);
+    return 0;
+  }
+  commit = commit && !f.write_failed;
+  int err = 0;
+  if (commit && ::fsync(f.fd) != 0) err = errno;
+  close_fd(f.fd);
+  if (commit && err == 0 && ::rename(f.temp.c_str(), f.target.c_str()) != 0) err = errno;
+  if (!commit || err != 0) {
+    ::unlink(f.temp.c_str());
+    return err != 0 ? write_error(err) : 0;
+  }
+  sync_folder_of(f.target);
+  return 0;
 }
 
 // --- input buffer -----------------------------------------------------------------------
@@ -469,12 +509,35 @@ std::string desktop_from_user_dirs(const std::string& home) {
   return {};
 }
 
+// False after raising 52 for a number below 1 or 55 for one in use.
+bool number_available(FileNumber number) {
+  if (number < 1) {
+    raise_runtime_error(52);
+    return false;
+  }
+  if (g_files.count(number)) {
+    raise_runtime_error(55);
+    return false;
+  }
+  return true;
+}
+
+// False after raising 64 for a name that no file can have.
+bool usable_name(const Text& name) {
+  if (name.empty() || name.find('\0') != Text::npos) {
+    raise_runtime_error(64);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
 
+// At program end (and for a fresh program): a replacement nobody closed is dropped.
 void close_all_files() {
-  for (auto& [n, f] : g_files) close_fd(f.fd);
+  for (auto& [n, f] : g_files) release(f, false);
   g_files.clear();
 }
 
@@ -487,14 +550,7 @@ void reset_files() { close_all_files(); }
 
 void open_file(const Text& name, int32_t mode, FileNumber number) {
   if (detail::inert()) return;
-  if (number < 1) {
-    raise_runtime_error(52);
-    return;
-  }
-  if (g_files.count(number)) {
-    raise_runtime_error(55);
-    return;
-  }
+  if (!number_available(number)) return;
   int flags;
   switch (mode) {
     case kFileInput: flags = O_RDONLY; break;
@@ -504,10 +560,7 @@ void open_file(const Text& name, int32_t mode, FileNumber number) {
     case kFileBinary: flags = O_RDWR | O_CREAT; break;
     default: raise_runtime_error(54); return;
   }
-  if (name.empty() || name.find('\0') != Text::npos) {
-    raise_runtime_error(64);
-    return;
-  }
+  if (!usable_name(name)) return;
   const std::string native = detail::native_path(name);
   // Non-blocking only while opening, so a FIFO without a partner cannot hang the program.
   int fd;
@@ -531,17 +584,87 @@ void open_file(const Text& name, int32_t mode, FileNumber number) {
   if (mode == kFileInput) peek(f);  // a first byte 26 is the end of the file at once
 }
 
+void open_file_replacing(const Text& name, FileNumber number) {
+  if (detail::inert()) return;
+  if (!number_available(number)) return;
+  if (!usable_name(name)) return;
+  std::string target = detail::native_path(name);
+  // Through a link to the file it names, so that the link stays.
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  // May the file be written? Asked as an open for output would ask, without emptying it.
+  int probe;
+  do {
+    probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (probe < 0 && errno == EINTR);
+  if (probe < 0 && errno != ENOENT) {
+    raise_runtime_error(open_error(errno, target));
+    return;
+  }
+  struct stat old {};
+  const bool existed = probe >= 0;
+  if (existed) {
+    if (::fstat(probe, &old) != 0) {
+      close_fd(probe);
+      raise_runtime_error(70);
+      return;
+    }
+    if (!S_ISREG(old.st_mode)) {  // a device or a pipe holds nothing to keep: written as is
+      ::fcntl(probe, F_SETFL, ::fcntl(probe, F_GETFL) & ~O_NONBLOCK);
+      OpenFile& f = g_files[number];
+      f.fd = probe;
+      f.mode = kFileOutput;
+      return;
+    }
+    close_fd(probe);
+  }
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp;
+  int fd = -1;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
+    temp = folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) err = errno;
+  }
+  if (fd < 0) {
+    raise_runtime_error(open_error(err, temp));
+    return;
+  }
+  if (existed) {  // the new file keeps the old one's permissions and, where allowed, owner
+    ::fchmod(fd, old.st_mode & 07777);
+    // Only root may give a file away; for anyone else the permissions are what counts.
+    [[maybe_unused]] const int owner_kept = ::fchown(fd, old.st_uid, old.st_gid);
+  }
+  OpenFile& f = g_files[number];
+  f.fd = fd;
+  f.mode = kFileOutput;
+  f.target = target;
+  f.temp = temp;
+}
+
 void close_file(FileNumber number) {
   if (detail::inert()) return;
   auto it = g_files.find(number);
   if (it == g_files.end()) return;
-  close_fd(it->second.fd);
+  const int err = release(it->second, true);
   g_files.erase(it);
+  if (err) raise_runtime_error(err);
 }
 
 void close_file() {
   if (detail::inert()) return;
-  detail::close_all_files();
+  int err = 0;
+  for (auto& [n, f] : g_files)
+    if (const int e = release(f, true); e && !err) err = e;
+  g_files.clear();
+  if (err) raise_runtime_error(err);
 }
 
 void file_print(FileNumber number, const Text& text, bool new_line) {
@@ -559,8 +682,10 @@ void file_print(FileNumber number, const Text& text, bool new_line) {
   if (new_line) bytes += "\r\n";
   // Written through at once: nothing waits in a buffer when the program is stopped.
   int err = 0;
-  if (!write_all(f->fd, bytes.data(), bytes.size(), err))
-    raise_runtime_error(err == EACCES || err == EPERM ? 70 : 68);
+  if (!write_all(f->fd, bytes.data(), bytes.size(), err)) {
+    f->write_failed = true;
+    raise_runtime_error(write_error(err));
+  }
 }
 
 Text file_input_string(FileNumber number) {

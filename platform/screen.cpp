@@ -98,7 +98,27 @@ inline uint32_t blend(uint32_t s, uint32_t d) {
   return (al << 24) | rb | (g2 << 8);
 }
 
+// Whether every pixel of the n from src is opaque: four lanes at a time, one answer at the end.
+inline bool all_opaque(const uint32_t* src, int n) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  Lanes acc = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Lanes v;
+    std::memcpy(&v, src + i, sizeof v);
+    acc &= v;
+  }
+  uint32_t a = acc[0] & acc[1] & acc[2] & acc[3];
+  for (; i < n; ++i) a &= src[i];
+  return (a >> 24) == 255;
+}
+
 inline void blend_row(uint32_t* dst, const uint32_t* src, int n) {
+  // A row of a wide opaque picture (the star background) is one copy.
+  if (n >= 64 && all_opaque(src, n)) {
+    std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
+    return;
+  }
   int i = 0;
   // Pictures are mostly opaque or mostly clear: settle eight pixels at once when they agree.
   for (; i + 8 <= n; i += 8) {
@@ -138,6 +158,7 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
   // Each destination pixel takes the source pixel under its centre.
   auto source_of = [](int64_t i, int64_t span, int64_t size, bool flip) {
     if (flip) i = span - 1 - i;
+    if (span == size) return static_cast<int>(i);
     return static_cast<int>(((2 * i + 1) * size) / (2 * span));
   };
 
@@ -152,7 +173,45 @@ void stretch_blend(Image& dst, const Image& src, int64_t x1, int64_t y1, int64_t
 
   static thread_local std::vector<int> columns;
   columns.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) columns[i] = source_of(cx0 + i - left, dw, src.w, flip_x);
+  if (flip_x) {
+    for (int i = 0; i < n; ++i) columns[i] = source_of(cx0 + i - left, dw, src.w, flip_x);
+  } else {
+    // The same quotients stepped along, without a division per column.
+    const int64_t step = 2 * static_cast<int64_t>(src.w), den = 2 * dw;
+    const int64_t first = (2 * (cx0 - left) + 1) * src.w;
+    int64_t q = first / den, r = first % den;
+    for (int i = 0; i < n; ++i) {
+      columns[i] = static_cast<int>(q);
+      r += step;
+      q += r / den;
+      r %= den;
+    }
+  }
+
+  // A wide picture drawn one pixel wider or narrower than it is (the scrolling background at
+  // a half-pixel offset) takes its columns in a few long runs: copy those a run at a time.
+  struct Run {
+    int at, from, length;
+  };
+  static thread_local std::vector<Run> runs;
+  runs.clear();
+  for (int i = 0; i < n && n >= 64; ++i) {
+    if (!runs.empty() && columns[i] == runs.back().from + runs.back().length &&
+        runs.back().at + runs.back().length == i)
+      ++runs.back().length;
+    else
+      runs.push_back({i, columns[i], 1});
+  }
+  if (!runs.empty() && runs.size() * 16 <= static_cast<size_t>(n)) {
+    for (int64_t y = cy0; y <= cy1; ++y) {
+      const int sy = source_of(y - top, dh, src.h, flip_y);
+      const uint32_t* s = src.px.data() + static_cast<size_t>(sy) * src.w;
+      uint32_t* d = dst.row(static_cast<int>(y)) + cx0;
+      for (const Run& r : runs) blend_row(d + r.at, s + r.from, r.length);
+    }
+    return;
+  }
+
   for (int64_t y = cy0; y <= cy1; ++y) {
     const int sy = source_of(y - top, dh, src.h, flip_y);
     const uint32_t* s = src.px.data() + static_cast<size_t>(sy) * src.w;

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib/common.bash"
 
 on_fail() {
-  [ -f "$T/shot.png" ] && cp "$T/shot.png" "/tmp/kx-menus-e2e-last.png" && echo "last screenshot: /tmp/kx-menus-e2e-last.png" >&2
+  [ -f "$T/small.png" ] && cp "$T/small.png" "/tmp/kx-menus-e2e-last.png" && echo "last screenshot: /tmp/kx-menus-e2e-last.png" >&2
 }
 
 GAME="$T/My Game"
@@ -18,52 +18,24 @@ start_game() {
   start / "$GAME/korvanthex"
 }
 
-# The screen's pixels of one colour, counted on a screenshot of the whole display (the game
-# is full screen and scales its pixels without smoothing, so colours stay exact).
-declare -A COUNT
-shoot() {
-  import -window root "$T/shot.png"
-  local c
-  for c in grey cyan yellow; do
-    case $c in
-      grey) rgb="rgb(191,191,191)" ;;
-      cyan) rgb="rgb(0,191,191)" ;;
-      yellow) rgb="rgb(255,255,0)" ;;
-    esac
-    COUNT[$c]=$(convert "$T/shot.png" -alpha off -fill black +opaque "$rgb" -fill white -opaque "$rgb" \
-      -format '%[fx:round(mean*w*h)]' info:)
-  done
-}
-
-# wait_for WHAT SECONDS CONDITION: takes screenshots until the condition holds.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  for (( ; ; )); do
-    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
-    shoot
-    if eval "$3"; then return 0; fi
-    [ $SECONDS -lt $deadline ] || fail "no $1 (grey ${COUNT[grey]}, cyan ${COUNT[cyan]}, yellow ${COUNT[yellow]})"
-    sleep 0.1
-  done
-}
+# The colours that tell the screens apart.
+declare -A RGB=(
+  [grey]="191,191,191"  # the notice, "Please Wait..."
+  [cyan]="0,191,191"    # "Press [ENTER]", the quit prompt
+  [yellow]="255,255,0"  # the menus' headings
+)
 
 step "the intro, the title, the menus and the loading banner"
-start_game
-wid=$(find_window '^Korvanthex$')
-focus "$wid"
-wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
-xdotool key Return
-wait_for "title screen" 15 '[ "${COUNT[cyan]}" -gt 0 ]'
-xdotool key Return
-wait_for "difficulty menu" 10 '[ "${COUNT[yellow]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
+# Started from the root folder: the game makes its own folder current.
+to_difficulty_menu "$GAME" /
 difficulty_yellow=${COUNT[yellow]}
 xdotool key 1
 # "MUSIC:" is a shorter heading than "DIFFICULTY:".
 wait_for "music menu" 10 '[ "${COUNT[yellow]}" -gt 0 ] && [ "${COUNT[yellow]}" -lt "$difficulty_yellow" ]'
 xdotool key 1
 wait_for "\"Please Wait...\" banner" 15 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[yellow]}" = 0 ] && [ "${COUNT[cyan]}" = 0 ]'
-[ -z "$(xdotool search --name '^Unhandled Error' 2>/dev/null || true)" ] || fail "an error window opened"
-"$WM_CLOSE" "$wid"
+no_error_window
+"$WM_CLOSE" "$WID"
 wait_end || fail "the game did not end when its window was closed"
 [ "$CODE" = 0 ] || fail "the game ended with $CODE after its window was closed"
 

@@ -431,10 +431,11 @@ TEST(Loading, StateWhenPlayBegins) {
     EXPECT_EQ(slots[13].x2, 0.0f);
     EXPECT_EQ(slots[13].scale_x, 100.0f);
 
-    // Where play begins: the banner gone, the music from its start at half volume,
+    // Where play begins: the banner gone (play's first frame shows at most a star or two
+    // of that grey where the words stood), the music from its start at half volume,
     // looping, the counter within 0 to display_skip, no key left over.
     EXPECT_EQ(at_play.wait_text_y, -17.0f);
-    EXPECT_EQ(testing::count_colour(play_frame, 0, 0, 320, 200, testing::kBlack), 320 * 200);
+    EXPECT_LT(testing::count_colour(play_frame, 100, 80, 212, 96, testing::kGrey), 10);
     EXPECT_GE(at_play.display_counter, 0.0f);
     EXPECT_LE(at_play.display_counter, skip);
     EXPECT_EQ(music_state, VoiceState::playing);
@@ -466,10 +467,12 @@ TEST(Loading, ScrollLimiterReportsLine245) {
   ASSERT_TRUE(run.all_cues_fired());
   EXPECT_EQ(reports_before_scroll, 0u) << testing::first_report(run.b);
   EXPECT_EQ(y_at_end, -17.0f);
-  ASSERT_EQ(run.b.reports.size(), 97u);
-  for (const ErrorReport& r : run.b.reports) {
+  // Then play's own limiter fails in its first iteration.
+  ASSERT_EQ(run.b.reports.size(), 98u);
+  for (size_t i = 0; i < run.b.reports.size(); ++i) {
+    const ErrorReport& r = run.b.reports[i];
     EXPECT_EQ(r.caption, "Unhandled Error #5");
-    EXPECT_EQ(r.text, "Line: 245 (in main module)\nIllegal function call\nContinue?");
+    EXPECT_EQ(r.text, std::string("Line: ") + (i < 97 ? "245" : "260") + " (in main module)\nIllegal function call\nContinue?");
   }
 }
 

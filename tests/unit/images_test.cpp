@@ -178,6 +178,39 @@ TEST_F(Screen, PutImageStretchesAndMirrorsReversedRectangles) {
   EXPECT_EQ(pixel(2, 0), kBlue);
 }
 
+// Stretched a pixel wider or narrower, mirrored or doubled, each destination pixel takes the
+// source pixel under its centre; clear source pixels keep what was there.
+TEST_F(Screen, PutImageStretchedTakesTheSourcePixelUnderEachCentre) {
+  const int w = 320, h = 4;
+  ImageHandle src = new_image(w, h, 32);
+  auto& spx = detail::image_by_handle(src)->px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      spx[static_cast<size_t>(y * w + x)] = (x * 7 + y) % 11 == 0 ? 0x00123456u : 0xFF000000u | uint32_t(x << 8) | uint32_t(y);
+  struct Case {
+    int x1, x2;  // the rectangle's columns, rows 0 to h - 1
+  };
+  for (const Case& c : std::vector<Case>{{0, 318}, {-1, 319}, {0, 320}, {5, 325}, {-200, 119}, {0, 639}, {0, 159}, {319, 0}}) {
+    SCOPED_TRACE(std::to_string(c.x1) + " to " + std::to_string(c.x2));
+    fill_page(kBlue);
+    put_image(c.x1, 0, c.x2, h - 1, src);
+    const int left = std::min(c.x1, c.x2), dw = std::abs(c.x2 - c.x1) + 1;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 320; ++x) {
+        uint32_t want = kBlue;
+        if (x >= left && x < left + dw) {
+          int i = x - left;
+          if (c.x2 < c.x1) i = dw - 1 - i;
+          const uint32_t p = spx[static_cast<size_t>(y * w + ((2 * i + 1) * w) / (2 * dw))];
+          if (p >> 24 == 255) want = p;
+        }
+        if (pixel(x, y) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(Screen, PutImageOfAPageOntoItselfReadsTheOldPixels) {
   fill_page(kBlue);
   set_pixel(0, 0, kRed);

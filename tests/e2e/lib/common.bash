@@ -107,3 +107,65 @@ install_game() {
   cmake --install "$KX_BINARY_DIR" --prefix "$1" ${2:+--component "$2"} >/dev/null ||
     fail "could not install into $1"
 }
+
+# --- screens of the game, told by their colours: a script names them in the associative
+# array RGB (each "red,green,blue"), and `shoot` counts them into COUNT (a script may define
+# its own `shoot` that fills COUNT) ---------------------------------------------------------
+
+declare -A COUNT
+# A screenshot at the game's own resolution, in $T/small.png: the display shows every pixel
+# of the 320 by 200 screen as a square block across its full width, without smoothing, so one
+# pixel of each block keeps the colours exact.
+shoot() {
+  local hist c
+  hist=$(xwd -root -silent | convert xwd:- -sample 320x -alpha off -write "$T/small.png" -depth 8 \
+    -format %c histogram:info:)
+  for c in "${!RGB[@]}"; do
+    COUNT[$c]=$(awk -v rgb="(${RGB[$c]})" 'index($0, rgb) { n += $1 } END { print n + 0 }' <<<"$hist")
+  done
+}
+
+# box WHAT: the bounding box (WxH+X+Y) of one colour on the last screenshot, in game pixels.
+box() {
+  convert "$T/small.png" -alpha off -fill black +opaque "rgb(${RGB[$1]})" -fill white -opaque "rgb(${RGB[$1]})" \
+    -format '%@' info: 2>/dev/null
+}
+box_x() { local b; b=$(box "$1"); b=${b#*+}; echo "${b%%+*}"; }
+box_w() { local b; b=$(box "$1"); echo "${b%%x*}"; }
+box_h() { local b; b=$(box "$1"); b=${b#*x}; echo "${b%%+*}"; }
+
+# to_difficulty_menu GAME-FOLDER [START-FOLDER]: starts the game installed there (from its own
+# folder unless another is given), focuses its window (its id in WID) and goes from the
+# maker's notice through the title to the difficulty menu. RGB names grey (the notice), cyan
+# ("Press [ENTER]") and yellow (the menu's heading).
+to_difficulty_menu() {
+  start "${2:-$1}" "$1/korvanthex"
+  WID=$(find_window '^Korvanthex$')
+  focus "$WID"
+  wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
+  xdotool key Return
+  wait_for "title screen" 15 '[ "${COUNT[cyan]}" -gt 0 ]'
+  xdotool key Return
+  wait_for "difficulty menu" 10 '[ "${COUNT[yellow]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
+}
+
+# wait_for WHAT SECONDS CONDITION: takes screenshots until the condition holds; fails when
+# the game PID ends first or the time runs out, naming the counts of the last screenshot.
+wait_for() {
+  local deadline=$((SECONDS + $2)) c counts
+  for (( ; ; )); do
+    kill -0 "$PID" 2>/dev/null || fail "the game ended while waiting for $1"
+    shoot
+    if eval "$3"; then return 0; fi
+    if [ $SECONDS -ge $deadline ]; then
+      counts=""
+      for c in "${!COUNT[@]}"; do counts+="$c ${COUNT[$c]}, "; done
+      fail "no $1 (${counts%, })"
+    fi
+    sleep 0.1
+  done
+}
+
+no_error_window() {
+  [ -z "$(xdotool search --name '^(Unhandled|Critical) Error' 2>/dev/null || true)" ] || fail "an error window opened"
+}

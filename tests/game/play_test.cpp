@@ -1,0 +1,383 @@
+// The play loop on the real game_main: the arrow keys and the ship's limits, the background
+// and the counters, the sweep, presentation with display_skip 0 and 2, the status line's
+// pixels, Esc around the quit prompt, and the two iterations that end a game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fonts.h"
+#include "platform/screen_internal.h"
+#include "tests/game/play_scenario.h"
+
+namespace kx {
+namespace {
+
+using namespace testing;
+
+// --- the ship ----------------------------------------------------------------------------------
+
+TEST(PlayLoop, ArrowKeysAndTheShipsLimits) {
+  struct Case {
+    const char* name;
+    std::vector<int> held;
+    float x, y;              // placed before the first keyed iteration
+    float x1, y1, x2, y2;    // after one and after two iterations
+  };
+  const std::vector<Case> cases = {
+      {"up", {kScanUp}, 100, 100, 100, 99, 100, 98},
+      {"down", {kScanDown}, 100, 100, 100, 101, 100, 102},
+      {"down wins over up", {kScanUp, kScanDown}, 100, 100, 100, 101, 100, 102},
+      {"right", {kScanRight}, 100, 100, 101, 100, 102, 100},
+      {"left", {kScanLeft}, 100, 100, 99, 100, 98, 100},
+      {"left wins over right", {kScanLeft, kScanRight}, 100, 100, 99, 100, 98, 100},
+      {"diagonal", {kScanUp, kScanRight}, 100, 100, 101, 99, 102, 98},
+      {"top", {kScanUp}, 100, 1, 100, 0, 100, 0},
+      {"bottom", {kScanDown}, 100, 189, 100, 190, 100, 190},
+      {"right edge", {kScanRight}, 299, 100, 300, 100, 300, 100},
+      {"left edge", {kScanLeft}, 13, 100, 12, 100, 12, 100},
+      {"corner", {kScanLeft, kScanUp}, 12, 0, 12, 0, 12, 0},
+      {"nothing held", {}, 100, 100, 100, 100, 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayRun run;
+    std::vector<float> seen;
+    run.each = [&](int n, const CapturedFrame&) {
+      if (n == 1) {
+        quiet_field();
+        sprite_place(2, c.x, c.y);
+        for (int k : c.held) key_press(k);
+      } else {
+        seen.push_back(ship_x());
+        seen.push_back(ship_y());
+      }
+      if (n == 3) request_stop();
+    };
+    run.go();
+    EXPECT_EQ(seen, (std::vector<float>{c.x1, c.y1, c.x2, c.y2}));
+  }
+}
+
+// --- counters that wrap or stop ------------------------------------------------------------------
+
+TEST(PlayLoop, BackgroundSpawnSlotAndSpawnRange) {
+  PlayRun run;
+  std::vector<float> background;
+  std::vector<int32_t> range;
+  float slot_after = -1;
+  Asteroid spawned{};
+  run.each = [&](int n, const CapturedFrame&) {
+    if (n == 1) {
+      quiet_field();
+      game.background_x = -318.5f;
+      game.spawn_range = 6001;
+    }
+    if (n >= 2 && n <= 3) {
+      background.push_back(game.background_x);
+      range.push_back(game.spawn_range);
+    }
+    if (n == 3) {
+      // Every iteration spawns from here on.
+      game.spawn_range = 0;
+      game.next_spawn_slot = 99;
+    }
+    if (n == 4) {
+      slot_after = game.next_spawn_slot;
+      spawned = game.asteroids[99];
+    }
+    if (n == 4) request_stop();
+  };
+  run.go();
+  EXPECT_EQ(background, (std::vector<float>{-319, 0}));
+  EXPECT_EQ(range, (std::vector<int32_t>{6000, 6000}));
+  EXPECT_EQ(slot_after, 0.0f);
+  // Spawned at 321 and moved once in the same iteration's drawing.
+  EXPECT_EQ(spawned.x, (321.0f - 1.0f) - spawned.speed);
+  EXPECT_GE(spawned.speed, 0.0f);
+  EXPECT_LT(spawned.speed, 0.01f);
+  EXPECT_GE(spawned.drift + 0.0f, -0.5f);
+  EXPECT_LT(spawned.drift, 0.5f);
+}
+
+// --- the sweep ---------------------------------------------------------------------------------
+
+TEST(PlayLoop, TheSweep) {
+  struct Case {
+    const char* name;
+    std::vector<int> requests;  // frames at which hidden code 1 is typed
+    int first, last;            // frames with the sweep running
+  };
+  const std::vector<Case> cases = {
+      {"one sweep", {1}, 2, 571},
+      {"a second request starts it again from the left", {1, 300}, 2, 870},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayRun run;
+    int first = 0, last = 0;
+    float x_first = 0, x_last = 0;
+    std::vector<ImageHandle> pictures;  // the sweep picture's handle in each frame of a sweep
+    bool freed_at_end = false;
+    float at_front = 0, beyond_front = 0, front_next = 0, far_away = 0, score = -1;
+    int explosions = 0;
+    run.each = [&](int n, const CapturedFrame&) {
+      if (n == 1) quiet_field();
+      for (int r : c.requests)
+        if (r == n) game.sweep_requested = 1;
+      if (game.sweep_active == 1.0f) {
+        if (first == 0) {
+          first = n;
+          x_first = sprite_slots[21].x1;
+        }
+        last = n;
+        x_last = sprite_slots[21].x1;
+        pictures.push_back(sprite_slots[21].image);
+      }
+      // The front stands 180 right of the sprite: an asteroid exactly on next iteration's
+      // front survives that iteration; one just left of it goes.
+      if (n == 100) {
+        front_next = 180.0f + (sprite_slots[21].x1 + 1.0f);
+        still_asteroid(1, front_next, 50);
+        still_asteroid(2, front_next - 0.5f, 70);
+        still_asteroid(3, 318, 90);
+      }
+      if (n == 101) {
+        at_front = game.asteroids[1].x;
+        beyond_front = game.asteroids[2].x;
+      }
+      if (n == 102) far_away = game.asteroids[3].x;
+      if (n == c.last + 1) {
+        freed_at_end = game.sweep_active == 0.0f && detail::image_by_handle(sprite_slots[21].image) == nullptr &&
+                       sprite_slots[21].x1 == 0.0f;
+        score = game.score;
+        explosions = starts_of(run.b, game.explosion_sound);
+        request_stop();
+      }
+    };
+    run.go();
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
+    EXPECT_EQ(x_first, -249.0f);
+    EXPECT_EQ(x_last, 320.0f);
+    EXPECT_TRUE(freed_at_end);
+    // One picture throughout: a new request lets the old one go before loading, and the
+    // load takes the handle just released (a load while the old picture was still held
+    // would get a new handle).
+    ASSERT_FALSE(pictures.empty());
+    for (ImageHandle h : pictures) EXPECT_EQ(h, pictures.front());
+    EXPECT_LT(pictures.front(), -1);
+    EXPECT_EQ(at_front, front_next);
+    EXPECT_EQ(beyond_front, -17.0f);
+    EXPECT_EQ(far_away, 318.0f);  // the front is far behind it yet
+    EXPECT_EQ(score, 0.0f);       // nothing swept counts
+    // About one roll in 1025 per asteroid slot per iteration sounds.
+    EXPECT_GT(explosions, 20);
+    EXPECT_LT(explosions, 200);
+  }
+}
+
+// --- presentation ------------------------------------------------------------------------------
+
+// An asteroid moves only in iterations that present a frame; the background, the ship and the
+// shots move in every iteration.
+TEST(PlayLoop, DisplaySkipZeroAndTwo) {
+  for (const char* config : {"60,0\r\n", "60,2\r\n"}) {
+    SCOPED_TRACE(config);
+    const float per_frame = config[3] == '2' ? 3.0f : 1.0f;  // iterations between frames
+    PlayRun run(config);
+    struct Seen {
+      float background, asteroid, ship, shot;
+    };
+    std::vector<Seen> seen;
+    run.each = [&](int n, const CapturedFrame&) {
+      if (n == 1) {
+        quiet_field();
+        game.background_x = -10;
+        game.asteroids[5] = Asteroid{200, 50, 4, 0, 0.25f};
+        game.shots[7] = Shot{100, 150, 0};
+        sprite_place(2, 50, 100);
+        key_press(kScanRight);
+      }
+      seen.push_back({game.background_x, game.asteroids[5].x, ship_x(), game.shots[7].x});
+      if (n == 6) request_stop();
+    };
+    run.go();
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i - 1].background - seen[i].background, 0.5f * per_frame);
+      EXPECT_EQ(seen[i - 1].asteroid - seen[i].asteroid, 1.0f);
+      EXPECT_EQ(seen[i].ship - seen[i - 1].ship, per_frame);
+      EXPECT_EQ(seen[i].shot - seen[i - 1].shot, 2.0f * per_frame);
+    }
+    EXPECT_EQ(game.asteroids[5].y, 50.0f + 0.25f * 5);
+  }
+}
+
+// --- the status line ---------------------------------------------------------------------------
+
+// Whether `text` in the 8 by 8 font stands at (x, 0) in `colour`: every glyph pixel in it, and
+// besides at most a few stars of the same colour in the cells.
+void expect_text(const CapturedFrame& f, int x, const std::string& text, uint32_t colour) {
+  int stray = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* rows = detail::glyph_rows(8, static_cast<unsigned char>(text[i]));
+    for (int y = 0; y < 8; ++y)
+      for (int b = 0; b < 8; ++b) {
+        const int px = x + 8 * static_cast<int>(i) + b;
+        const bool on = (rows[y] >> (7 - b)) & 1;
+        if (on) EXPECT_EQ(f.pixel(px, y), colour) << "\"" << text << "\" at (" << px << ", " << y << ")";
+        else if (f.pixel(px, y) == colour) ++stray;
+      }
+  }
+  EXPECT_LE(stray, 3) << text;
+}
+
+TEST(PlayLoop, StatusLinePixels) {
+  struct Case {
+    float health, score;
+    std::string health_text, score_text;
+  };
+  const std::vector<Case> cases = {
+      {100, 0, "HEALTH: 100 ", "SCORE: 0 "},
+      {-5, 1234, "HEALTH:-5 ", "SCORE: 1234 "},
+      {57.5f, 12, "HEALTH: 57.5 ", "SCORE: 12 "},
+      {0.25f, 12345678, "HEALTH: .25 ", "SCORE: 1.234568E+07 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.health_text + c.score_text);
+    PlayRun run;
+    CapturedFrame frame;
+    run.each = [&](int n, const CapturedFrame& f) {
+      if (n == 1) {
+        quiet_field();
+        // Out of the way of a boss fight and a game over.
+        game.health = c.health;
+        game.score = game.score_at_last_boss = c.score;
+        game.health = c.health;
+      }
+      if (n == 2) {
+        frame = f;
+        request_stop();
+      }
+    };
+    run.go();
+    ASSERT_EQ(frame.w, 320);
+    expect_text(frame, 40, c.health_text, kGrey);
+    expect_text(frame, 152, c.score_text, kGrey);
+  }
+}
+
+// Esc pauses the game track for the prompt; afterwards it starts again from its beginning and
+// loops, and the status line keeps the prompt's colour.
+TEST(PlayLoop, EscAroundTheQuitPrompt) {
+  PlayRun run;
+  VoiceState at_prompt = VoiceState::stopped, after = VoiceState::stopped;
+  bool looping = false;
+  int starts_before = 0, starts_after = 0, prompt_frames = 0, play_frame_after = 0;
+  CapturedFrame frame_after;
+  run.each = [&](int n, const CapturedFrame& f) {
+    const auto v = detail::sound_voice(game.game_music);
+    if (n == 1) quiet_field();
+    if (n == 10) {
+      starts_before = run.b.sound_model.starts(v);
+      press_esc();
+    }
+    if (shows_quit_prompt(f, 80)) {
+      if (prompt_frames++ == 0) {
+        at_prompt = run.b.sound_model.state(v);
+        run.type("n\r");
+      }
+      return;
+    }
+    if (prompt_frames > 0 && play_frame_after == 0) {
+      play_frame_after = n;
+      after = run.b.sound_model.state(v);
+      looping = run.b.sound_model.looping(v);
+      starts_after = run.b.sound_model.starts(v);
+    } else if (play_frame_after > 0) {
+      frame_after = f;
+      request_stop();
+    }
+  };
+  run.go();
+  EXPECT_GT(prompt_frames, 0);
+  EXPECT_EQ(at_prompt, VoiceState::paused);
+  EXPECT_EQ(after, VoiceState::playing);
+  EXPECT_TRUE(looping);
+  EXPECT_EQ(starts_after, starts_before + 1);
+  ASSERT_EQ(frame_after.w, 320);
+  expect_text(frame_after, 40, "HEALTH: 100 ", kCyan);
+}
+
+// --- the end of a game -------------------------------------------------------------------------
+
+// Health below 1 sets the pending game over; the next iteration repaints only the background
+// and the status line, presents that and leaves for the game-over screen.
+TEST(PlayLoop, GameOverTakesTwoIterations) {
+  struct Case {
+    float health;
+    bool ends;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{1, false, ""}, {0.5f, true, "HEALTH: .5 "}, {-20, true, "HEALTH:-20 "}}) {
+    SCOPED_TRACE(c.health);
+    PlayRun run;
+    std::vector<float> pending;
+    std::vector<CapturedFrame> frames;
+    float asteroid_before = 0, asteroid_last = 0, background_last = 0;
+    run.each = [&](int n, const CapturedFrame& f) {
+      if (n == 1) {
+        quiet_field();
+        still_asteroid(3, 150, 100);
+        game.asteroids[3].speed = 0;
+        game.shots[4] = Shot{200, 60, 0};
+        sprite_place(9, 250, 30);
+        sprite_place(2, 60, 120);
+      }
+      if (n == 9) game.background_x = -99.5f;  // -100 at frame 10, -101 at frame 12
+      if (n == 10) game.health = c.health;
+      if (n >= 10) {
+        pending.push_back(game.game_over_pending);
+        frames.push_back(f);
+      }
+      if (n == 11) asteroid_before = game.asteroids[3].x;
+      if (n == 12) {
+        asteroid_last = game.asteroids[3].x;
+        background_last = game.background_x;
+        request_stop();
+      }
+    };
+    run.go();
+    ASSERT_EQ(frames.size(), 3u);
+    if (!c.ends) {
+      EXPECT_EQ(pending, (std::vector<float>{0, 0, 0}));
+      continue;
+    }
+    EXPECT_EQ(pending, (std::vector<float>{0, 1, 1}));
+    // Frame 11 still shows everything; frame 12 did not move the asteroid.
+    EXPECT_EQ(asteroid_last, asteroid_before);
+    EXPECT_EQ(background_last, -101.0f);
+    // The last frame below the status line is the star background at -101, nothing else.
+    const detail::Image* bg = detail::image_by_handle(sprite_slots[0].image);
+    ASSERT_NE(bg, nullptr);
+    const CapturedFrame& last = frames[2];
+    int differ = 0;
+    for (int y = 8; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (last.pixel(x, y) != bg->px[static_cast<size_t>(y * 320 + (x + 101) % 320)]) ++differ;
+    EXPECT_EQ(differ, 0);
+    // The frame before showed the sprites over it.
+    int before = 0;
+    for (int y = 8; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (frames[1].pixel(x, y) != last.pixel(x, y)) ++before;
+    EXPECT_GT(before, 100);
+    expect_text(last, 40, c.text, kGrey);
+    expect_text(last, 152, "SCORE: 0 ", kGrey);
+  }
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,162 @@
+// A file opened for replacement keeps what it held until its close, and then changes whole.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backends/headless/headless.h"
+#include "platform/core.h"
+#include "platform/files.h"
+#include "tests/support/run_headless.h"
+#include "tests/support/temp_folder.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+const std::string kOld = "old table\r\n";
+const std::string kNew = "500,400,300,\"A\",\"B\",\"C\",\"\",\"\",\"\"";
+
+// The files of the folder but `keep`.
+std::vector<std::string> others(const std::string& folder, const std::string& keep) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+  return out;
+}
+
+struct Outcome {
+  std::vector<int> errors;  // the pending error after each call, in order
+  std::string content;
+  bool stray = false;  // a temporary file was left behind
+};
+
+// Runs `calls` on a fresh program over "T.DAT" in a temporary folder holding `old`.
+Outcome replace(const std::optional<std::string>& old, const std::vector<std::function<void()>>& calls,
+                Ending ending = Ending::routine_returns) {
+  testing::TempFolder dir;
+  if (old) write_file(dir / "T.DAT", *old);
+  HeadlessBackend b;
+  Outcome o;
+  run_headless(b, [&] {
+    for (const auto& call : calls) {
+      call();
+      o.errors.push_back(pending_error());
+      clear_pending_error();
+    }
+  }, ending);
+  o.content = read_file(dir / "T.DAT");
+  o.stray = !others(dir.path(), "T.DAT").empty();
+  return o;
+}
+
+const auto open_t = [] { open_file_replacing("T.DAT", 2); };
+const auto write_t = [] { file_print(2, kNew, true); };
+const auto close_t = [] { close_file(2); };
+
+TEST(ReplaceFile, ChangesWholeAtTheCloseOnly) {
+  std::string between;
+  const auto look = [&] { between = read_file("T.DAT"); };
+  struct Case {
+    const char* what;
+    std::optional<std::string> old;
+    std::vector<std::function<void()>> calls;
+    std::vector<int> errors;
+    std::string content;
+    std::string between;
+    Ending ending = Ending::routine_returns;
+  };
+  const std::vector<Case> cases = {
+      {"an existing file", kOld, {open_t, write_t, look, close_t}, {0, 0, 0, 0}, kNew + "\r\n", kOld},
+      {"no file yet", std::nullopt, {open_t, write_t, look, close_t}, {0, 0, 0, 0}, kNew + "\r\n", ""},
+      {"closed with every other file", kOld, {open_t, write_t, [] { close_file(); }}, {0, 0, 0}, kNew + "\r\n", ""},
+      {"the program ends before the close", kOld, {open_t, write_t, [] { end_program_silently(); }}, {0, 0},
+       kOld, "", Ending::program_ends},
+      {"nothing written", kOld, {open_t, close_t}, {0, 0}, "", ""},
+      {"a number in use", kOld, {open_t, open_t, write_t, close_t}, {0, 55, 0, 0}, kNew + "\r\n", ""},
+      {"file number 0", kOld, {[] { open_file_replacing("T.DAT", 0); }, write_t}, {52, 52}, kOld, ""},
+      {"an empty name", kOld, {[] { open_file_replacing("", 2); }}, {64}, kOld, ""},
+      {"a folder that is not there", kOld, {[] { open_file_replacing("NONE/T.DAT", 2); }}, {76}, kOld, ""},
+      {"a folder in the file's place", std::nullopt,
+       {[] { fs::create_directory("T.DAT"); }, open_t, [] { fs::remove("T.DAT"); }}, {0, 70, 0}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    between.clear();
+    const Outcome o = replace(c.old, c.calls, c.ending);
+    EXPECT_EQ(o.errors, c.errors);
+    EXPECT_EQ(o.content, c.content);
+    EXPECT_EQ(between, c.between);
+    EXPECT_FALSE(o.stray);
+  }
+}
+
+TEST(ReplaceFile, AFailedWriteLeavesTheOldFile) {
+  // The disk "fills" after as many bytes as the old file holds: writes past that fail.
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = kOld.size();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome o = replace(kOld, {open_t, write_t, close_t});
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(o.errors, (std::vector<int>{0, 68, 0}));
+  EXPECT_EQ(o.content, kOld);
+  EXPECT_FALSE(o.stray);
+}
+
+TEST(ReplaceFile, AWriteProtectedFileIsRefusedAtTheOpen) {
+  testing::TempFolder dir;
+  write_file(dir / "T.DAT", kOld);
+  std::string why_not;
+  if (!testing::lock_file(dir / "T.DAT", why_not)) GTEST_SKIP() << why_not;
+  HeadlessBackend b;
+  std::vector<int> errors;
+  run_headless(b, [&] {
+    for (const std::function<void()>& call : std::vector<std::function<void()>>{open_t, write_t, close_t}) {
+      call();
+      errors.push_back(pending_error());
+      clear_pending_error();
+    }
+  });
+  testing::unlock_file(dir / "T.DAT");
+  EXPECT_EQ(errors, (std::vector<int>{70, 52, 0}));
+  EXPECT_EQ(read_file(dir / "T.DAT"), kOld);
+  EXPECT_TRUE(others(dir.path(), "T.DAT").empty());
+}
+
+TEST(ReplaceFile, KeepsPermissionsAndLinks) {
+  testing::TempFolder dir;
+  fs::create_directory(dir / "real");
+  write_file(dir / "real/T.DAT", kOld);
+  ::chmod((dir / "real/T.DAT").c_str(), 0604);
+  fs::create_symlink("real/T.DAT", dir / "T.DAT");
+  HeadlessBackend b;
+  run_headless(b, [&] {
+    open_t();
+    write_t();
+    close_t();
+  });
+  EXPECT_TRUE(fs::is_symlink(dir / "T.DAT"));
+  EXPECT_EQ(read_file(dir / "real/T.DAT"), kNew + "\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "real/T.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_TRUE(others(dir / "real", "T.DAT").empty());
+}
+
+}  // namespace
+}  // namespace kx
