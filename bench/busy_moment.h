@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "game/game.h"
 #include "game/state.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/platform.h"
@@ -33,8 +34,8 @@ struct Busy {
   explicit Busy(float display_skip) {
     backend.keep_frames = 0;
     install_backend(backend);
+    reset_game_for_new_program();  // a fresh program for each benchmark
     set_screen(new_image(320, 200, 32));
-    game = GameVariables{};
     sprite_lib_init();
     sprite_from_image(background_slot, picture(320, 200, 0xFF000000u, false));
     sprite_from_image(ship_slot, picture(16, 14, 0xFF8080FFu, true));
