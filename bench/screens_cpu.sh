@@ -12,8 +12,7 @@
 # Runs its own Xvfb at 1280x800 (the game covers it in full screen; no window manager)
 # with OpenAL Soft on its null output, and drives the game with xdotool: the maker's
 # notice ("intro"), Enter to the title ("title"), Enter to the difficulty menu ("menu"),
-# "1" and "1" through the music menu and loading into play ("play"; while the play loop is
-# not built, its stand-in waits there for a key).
+# "1" and "1" through the music menu and loading into an easy game ("play").
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 GAME-FOLDER [GAME-FOLDER...]" >&2; exit 2; }

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -313,6 +314,23 @@ void enter_executable_folder() {
   if (!dir.empty() && chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 
+// Mesa's software renderer hands each frame to a pool of threads. Ours is one quad a
+// frame, and on a screen this small the hand-off costs more than the extra threads save:
+// it draws on the calling thread instead. Read when freeglut starts; a value the user set
+// stays, and hardware drivers ignore it. Returns the connection it used, to be closed
+// once freeglut has its own: closed just before, freeglut's own connection failed now and
+// then with many programs starting at once.
+Display* prefer_single_thread_software_gl() {
+  constexpr long kMaxPixels = 1920L * 1200L;  // what one thread fills at 60 frames a second
+  if (std::getenv("LP_NUM_THREADS")) return nullptr;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return nullptr;  // freeglut reports the missing display
+  const int screen = DefaultScreen(d);
+  const long pixels = static_cast<long>(DisplayWidth(d, screen)) * DisplayHeight(d, screen);
+  if (pixels <= kMaxPixels) setenv("LP_NUM_THREADS", "0", 0);
+  return d;
+}
+
 void disable_vsync() {
   // A swap must not hold up the next hand-off waiting for the display's refresh.
   Display* d = glXGetCurrentDisplay();
@@ -335,7 +353,9 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   char fallback_name[] = "korvanthex";
   char* glut_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
   int glut_argc = 1;
+  Display* size_probe = prefer_single_thread_software_gl();
   glutInit(&glut_argc, glut_argv);
+  if (size_probe) XCloseDisplay(size_probe);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
     std::fprintf(stderr, "No double-buffered display with depth and multisampling.\n");
