@@ -7,13 +7,11 @@ export ALSOFT_DRIVERS=wave
 source "$(dirname "$0")/lib/common.bash"
 
 on_fail() {
-  [ -f "$T/shot.png" ] && cp "$T/shot.png" "/tmp/kx-boss-e2e-last.png" && echo "last screenshot: /tmp/kx-boss-e2e-last.png" >&2
+  keep_last_shot "$T/shot.png"
 }
 
 GAME="$T/game"
-install_game "$GAME"
-[ -x "$GAME/korvanthex" ] || fail "korvanthex was not installed"
-printf '60,0\r\n' >"$GAME/SAVE/CONFIG.CFG"
+install_test_game "$GAME" boss-e2e
 
 # tone_wav FILE HZ AMPLITUDE: one second of a sine, 16-bit mono at 44100 Hz.
 tone_wav() {

@@ -5,14 +5,11 @@
 source "$(dirname "$0")/lib/common.bash"
 
 on_fail() {
-  [ -f "$T/small.png" ] && cp "$T/small.png" "/tmp/kx-menus-e2e-last.png" && echo "last screenshot: /tmp/kx-menus-e2e-last.png" >&2
+  keep_last_shot
 }
 
 GAME="$T/My Game"
-install_game "$GAME"
-[ -x "$GAME/korvanthex" ] || fail "korvanthex was not installed"
-[ -f "$GAME/DATA/KXLOGO" ] || fail "DATA was not installed"
-printf '60,0\r\n' >"$GAME/SAVE/CONFIG.CFG"
+install_test_game "$GAME" menus-e2e
 
 start_game() {
   start / "$GAME/korvanthex"

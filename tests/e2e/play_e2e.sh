@@ -6,14 +6,12 @@
 source "$(dirname "$0")/lib/common.bash"
 
 on_fail() {
-  [ -f "$T/small.png" ] && cp "$T/small.png" "/tmp/kx-play-e2e-last.png" && echo "last screenshot: /tmp/kx-play-e2e-last.png" >&2
+  keep_last_shot
   [ -f "$GAME/SAVE/HS.DAT" ] && od -c "$GAME/SAVE/HS.DAT" >&2
 }
 
 GAME="$T/game"
-install_game "$GAME"
-[ -x "$GAME/korvanthex" ] || fail "korvanthex was not installed"
-printf '60,0\r\n' >"$GAME/SAVE/CONFIG.CFG"
+install_test_game "$GAME" play-e2e
 printf '0,0,0,"","","","","",""\r\n' >"$GAME/SAVE/HS.DAT"
 
 # The colours that tell what the screen shows.

@@ -108,6 +108,21 @@ install_game() {
     fail "could not install into $1"
 }
 
+# install_test_game FOLDER NAME: the game installed there with the shipped frame-rate settings
+# ("60,0"); on failure the last $T/small.png is kept as /tmp/kx-NAME-last.png.
+install_test_game() {
+  install_game "$1"
+  [ -x "$1/korvanthex" ] || fail "korvanthex was not installed"
+  [ -f "$1/DATA/KXLOGO" ] || fail "DATA was not installed"
+  printf '60,0\r\n' >"$1/SAVE/CONFIG.CFG"
+  LAST_SHOT_NAME=$2
+}
+keep_last_shot() {
+  local shot=${1:-$T/small.png} kept="/tmp/kx-$LAST_SHOT_NAME-last.png"
+  [ -f "$shot" ] && cp "$shot" "$kept" && echo "last screenshot: $kept" >&2
+  return 0
+}
+
 # --- screens of the game, told by their colours: a script names them in the associative
 # array RGB (each "red,green,blue"), and `shoot` counts them into COUNT (a script may define
 # its own `shoot` that fills COUNT) ---------------------------------------------------------
