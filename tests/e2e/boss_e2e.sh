@@ -100,15 +100,9 @@ left_of() {
 DISPLAY_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
 
 step "a game on hard"
-start "$GAME" "$GAME/korvanthex"
-wid=$(find_window '^Korvanthex$')
-focus "$wid"
-wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
-xdotool key Return
-wait_for "title screen" 15 '[ "${COUNT[cyan]}" -gt 0 ]'
-title_cyan=${COUNT[cyan]}
-xdotool key Return
-wait_for "difficulty menu" 10 '[ "${COUNT[yellow]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
+to_difficulty_menu "$GAME"
+wid=$WID
+title_cyan=$TITLE_CYAN
 xdotool key 3
 wait_for "music menu" 10 '[ "${COUNT[yellow]}" -gt 0 ]'
 xdotool key 1

@@ -11,10 +11,6 @@ on_fail() {
 GAME="$T/My Game"
 install_test_game "$GAME" menus-e2e
 
-start_game() {
-  start / "$GAME/korvanthex"
-}
-
 # The colours that tell the screens apart.
 declare -A RGB=(
   [grey]="191,191,191"  # the notice, "Please Wait..."
@@ -37,13 +33,9 @@ wait_end || fail "the game did not end when its window was closed"
 [ "$CODE" = 0 ] || fail "the game ended with $CODE after its window was closed"
 
 step "Esc on the title, \"y\" and Enter end the game"
-start_game
-wid=$(find_window '^Korvanthex$')
-focus "$wid"
-wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ]'
-xdotool key Return
-wait_for "title screen" 15 '[ "${COUNT[cyan]}" -gt 0 ]'
-title_cyan=${COUNT[cyan]}
+to_title "$GAME" /
+wid=$WID
+title_cyan=$TITLE_CYAN
 xdotool key Escape
 # "QUIT? (Y/N):" joins "Press [ENTER]" in the same colour.
 wait_for "quit prompt" 10 '[ "${COUNT[cyan]}" -gt $((title_cyan * 3 / 2)) ]'

@@ -149,17 +149,25 @@ box_x() { local b; b=$(box "$1"); b=${b#*+}; echo "${b%%+*}"; }
 box_w() { local b; b=$(box "$1"); echo "${b%%x*}"; }
 box_h() { local b; b=$(box "$1"); b=${b#*x}; echo "${b%%+*}"; }
 
-# to_difficulty_menu GAME-FOLDER [START-FOLDER]: starts the game installed there (from its own
-# folder unless another is given), focuses its window (its id in WID) and goes from the
-# maker's notice through the title to the difficulty menu. RGB names grey (the notice), cyan
-# ("Press [ENTER]") and yellow (the menu's heading).
-to_difficulty_menu() {
+# to_title GAME [FROM]: starts the installed game (from FROM, else its own folder), sets WID
+# to its window, and goes from the maker's notice to the title screen, whose cyan count is
+# then TITLE_CYAN.
+to_title() {
   start "${2:-$1}" "$1/korvanthex"
   WID=$(find_window '^Korvanthex$')
   focus "$WID"
   wait_for "maker's notice" 10 '[ "${COUNT[grey]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
   xdotool key Return
   wait_for "title screen" 15 '[ "${COUNT[cyan]}" -gt 0 ]'
+  TITLE_CYAN=${COUNT[cyan]}
+}
+
+# to_difficulty_menu GAME-FOLDER [START-FOLDER]: starts the game installed there (from its own
+# folder unless another is given), focuses its window (its id in WID) and goes from the
+# maker's notice through the title to the difficulty menu. RGB names grey (the notice), cyan
+# ("Press [ENTER]") and yellow (the menu's heading).
+to_difficulty_menu() {
+  to_title "$@"
   xdotool key Return
   wait_for "difficulty menu" 10 '[ "${COUNT[yellow]}" -gt 0 ] && [ "${COUNT[cyan]}" = 0 ]'
 }
