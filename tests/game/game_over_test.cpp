@@ -364,14 +364,7 @@ TEST(GameOver, FromPlayThroughTheTableBackToTheTitle) {
   std::string stored;
   float notice_after_table = -1, skip_flag = -1;
   bool saw_banner = false;
-  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-           [](const CapturedFrame&) { testing::tap_now(57, ' '); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
-           [](const CapturedFrame&) { testing::press_enter(); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
-           [](const CapturedFrame&) { testing::tap_now(3, '2'); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
-           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+  testing::cue_menus_to_banner(run, '2');
   // A few iterations into play the ship's health is gone.
   run.then([](const CapturedFrame&) { return game.health == 100 && game.spawn_range < 16000 - 10; },
            [](const CapturedFrame&) { game.health = 0; });

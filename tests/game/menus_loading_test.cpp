@@ -19,6 +19,7 @@ namespace {
 
 using testing::GameRun;
 using testing::Screen;
+using testing::cue_menus_to_banner;
 
 struct Key {
   int scan;
@@ -35,19 +36,6 @@ struct Keys {
   Screen at;
   std::vector<Key> keys;
 };
-
-// Cues that cut the intro short and take the title and both menus with Enter and '1',
-// so the next screen is the loading banner.
-void cue_menus_to_banner(GameRun& run) {
-  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-           [](const CapturedFrame&) { testing::tap_now(57, ' '); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::title; },
-           [](const CapturedFrame&) { testing::press_enter(); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::difficulty_menu; },
-           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
-  run.then([](const CapturedFrame& f) { return testing::screen_of(f) == Screen::music_menu; },
-           [](const CapturedFrame&) { testing::tap_now(2, '1'); });
-}
 
 // Runs the game with the intro cut short, pressing each entry's keys when its screen
 // appears, until the loading banner has been scrolled once.

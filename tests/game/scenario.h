@@ -158,6 +158,21 @@ struct GameRun {
   bool all_cues_fired() const { return next_cue == cues.size(); }
 };
 
+// Cues that cut the intro short with Space, take the title with Enter, pick the difficulty
+// with the digit `difficulty` (1 easy, 2 medium, 3 hard) and track 1, so the next screen is
+// the loading banner.
+inline void cue_menus_to_banner(GameRun& run, char difficulty = '1') {
+  run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
+           [](const CapturedFrame&) { tap_now(57, ' '); });
+  run.then([](const CapturedFrame& f) { return screen_of(f) == Screen::title; },
+           [](const CapturedFrame&) { press_enter(); });
+  // The digit keys' scan codes are 2 for '1' onwards.
+  run.then([](const CapturedFrame& f) { return screen_of(f) == Screen::difficulty_menu; },
+           [difficulty](const CapturedFrame&) { tap_now(difficulty - '1' + 2, difficulty); });
+  run.then([](const CapturedFrame& f) { return screen_of(f) == Screen::music_menu; },
+           [](const CapturedFrame&) { tap_now(2, '1'); });
+}
+
 inline std::string first_report(const HeadlessBackend& b) {
   return b.reports.empty() ? std::string() : b.reports.front().caption + " " + b.reports.front().text;
 }
