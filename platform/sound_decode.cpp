@@ -19,9 +19,11 @@ namespace {
 
 // The device sizes a buffer with a 32-bit int, so no sound may hold more bytes than that.
 constexpr size_t kMaxSamples = INT32_MAX / sizeof(int16_t);
-// No real recording goes beyond this; a header claiming more would only make the
-// resampler's filter grow until loading takes minutes.
-constexpr long kMaxSourceRate = 768000;
+// No real recording lies outside these rates; a header claiming a rate beyond them would
+// only make the resampler's filter or its output grow until loading takes minutes (a WAV
+// of 24 KB at 1 Hz would ask for 2 GB).
+constexpr long kMinSourceRate = 1000;
+constexpr long kMaxSourceRate = 384000;
 
 // What a decoder gives: interleaved 16-bit samples at the file's own rate.
 struct Raw {
@@ -229,14 +231,103 @@ bool decode_ogg(const uint8_t* d, size_t n, Raw& raw) {
 }
 
 // --- MP3 -----------------------------------------------------------------------------
-// A decoder that gives 16-bit samples at the stream's own rate and keeps quiet.
+// libmpg123 hunts for sync bytes anywhere, so nearly any file "decodes" somewhere. A file
+// is taken as MP3 only where a stream starts at its first byte (or right after ID3v2
+// tags): frame after frame, each header of the first one's version, layer and sample rate
+// and found exactly where the frame before it ends, until the end of the file or
+// kMp3FramesChecked frames. A file that ends inside a frame ends the check there, so a
+// stream of one or two frames, or one cut short, still loads.
+constexpr int kMp3FramesChecked = 4;
+
+struct Mp3Header {
+  int version = 0;  // 0: MPEG 1, 1: MPEG 2, 2: MPEG 2.5
+  int layer = 0;    // 1 to 3
+  long rate = 0;
+  size_t length = 0;  // bytes of the frame, header included
+  bool same_stream(const Mp3Header& o) const {
+    return version == o.version && layer == o.layer && rate == o.rate;
+  }
+};
+
+// Kilobits per second by bit-rate index 1 to 14.
+constexpr uint16_t kMp3Mpeg1Rates[3][14] = {
+    {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // layer I
+    {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // layer II
+    {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // layer III
+};
+constexpr uint16_t kMp3Mpeg2Rates[2][14] = {
+    {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},  // layer I
+    {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},       // layers II and III
+};
+constexpr long kMp3SampleRates[3][3] = {
+    {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+// The four header bytes at p. A free-format frame (bit-rate index 0) is refused: its
+// length shows only from where the next sync stands, which a flat run of bytes supplies.
+bool read_mp3_header(const uint8_t* p, Mp3Header& h) {
+  if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+  static constexpr int kVersion[4] = {2, -1, 1, 0};  // by the two version bits
+  h.version = kVersion[p[1] >> 3 & 3];
+  h.layer = 4 - (p[1] >> 1 & 3);
+  const int bit_rate_index = p[2] >> 4;
+  const int rate_index = p[2] >> 2 & 3;
+  if (h.version < 0 || h.layer == 4 || bit_rate_index == 0 || bit_rate_index == 15 || rate_index == 3)
+    return false;
+  const long kbps = h.version == 0 ? kMp3Mpeg1Rates[h.layer - 1][bit_rate_index - 1]
+                                   : kMp3Mpeg2Rates[h.layer == 1 ? 0 : 1][bit_rate_index - 1];
+  h.rate = kMp3SampleRates[h.version][rate_index];
+  const long padding = p[2] >> 1 & 1;
+  const long bits_per_second = kbps * 1000;
+  if (h.layer == 1)
+    h.length = static_cast<size_t>((12 * bits_per_second / h.rate + padding) * 4);
+  else if (h.layer == 3 && h.version != 0)  // half the samples of an MPEG 1 frame
+    h.length = static_cast<size_t>(72 * bits_per_second / h.rate + padding);
+  else
+    h.length = static_cast<size_t>(144 * bits_per_second / h.rate + padding);
+  return true;
+}
+
+// Where the audio begins: after the ID3v2 tags at the file's start. A tag's size is held
+// in 7 bits a byte and leaves out its 10-byte header and its footer.
+size_t after_id3v2_tags(const uint8_t* d, size_t n) {
+  size_t pos = 0;
+  while (n - pos >= 10 && std::memcmp(d + pos, "ID3", 3) == 0) {
+    const uint8_t* t = d + pos;
+    if (t[3] == 0xFF || t[4] == 0xFF || ((t[6] | t[7] | t[8] | t[9]) & 0x80)) break;
+    const size_t size = size_t{t[6]} << 21 | size_t{t[7]} << 14 | size_t{t[8]} << 7 | t[9];
+    const size_t footer = (t[5] & 0x10) ? 10 : 0;
+    if (size + footer > n - pos - 10) return n;
+    pos += 10 + size + footer;
+  }
+  return pos;
+}
+
+bool is_mp3_stream(const uint8_t* d, size_t n) {
+  if (n >= 128 && std::memcmp(d + n - 128, "TAG", 3) == 0) n -= 128;  // ID3v1 tag at the end
+  size_t pos = after_id3v2_tags(d, n);
+  Mp3Header first;
+  if (n - pos < 4 || !read_mp3_header(d + pos, first)) return false;
+  size_t length = first.length;
+  for (int frames = 1; frames < kMp3FramesChecked; ++frames) {
+    if (length >= n - pos || n - pos - length < 4) return true;  // the file ends in this frame
+    pos += length;
+    Mp3Header next;
+    if (!read_mp3_header(d + pos, next) || !next.same_stream(first)) return false;
+    length = next.length;
+  }
+  return true;
+}
+
+// A decoder that gives 16-bit samples at the stream's own rate and keeps quiet. The
+// stream has passed is_mp3_stream, so the decoder need not wait for a second frame to
+// trust the first: a file of a single frame decodes too.
 mpg123_handle* new_mp3_decoder() {
   static std::once_flag init_once;
   std::call_once(init_once, [] { mpg123_init(); });
   int err = 0;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
   if (!mh) return nullptr;
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD, 0);
   mpg123_format_none(mh);
   const long* rates = nullptr;
   size_t rate_count = 0;
@@ -295,6 +386,7 @@ off_t mp3_length(const uint8_t* d, size_t n) {
 
 // Fed from memory a piece at a time; the file must give at least one decoded frame.
 bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
+  if (!is_mp3_stream(d, n)) return false;
   mpg123_handle* mh = new_mp3_decoder();
   if (!mh) return false;
   bool ok = mpg123_open_feed(mh) == MPG123_OK;
@@ -398,7 +490,7 @@ bool decode_sound(const uint8_t* data, size_t size, DecodedSound& out) {
     ok = decode_wav(data, size, raw);
   else
     ok = decode_mp3(data, size, raw);
-  if (!ok || raw.rate > kMaxSourceRate) return false;
+  if (!ok || raw.rate < kMinSourceRate || raw.rate > kMaxSourceRate) return false;
   if (raw.rate == kSoundRate) {
     out.samples = std::move(raw.samples);
   } else {

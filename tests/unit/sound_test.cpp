@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
+
+#include <lodepng.h>
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
 #include "tests/support/encoded_sounds.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/sound_semantics.h"
@@ -373,7 +377,50 @@ std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
   return b;
 }
 
-TEST(SoundDecode, GarbageGivesZeroWithoutAnError) {
+// A 24-bit BMP of flat areas: a band whose pixel bytes FF FB 90 repeat every 3 bytes, which
+// reads as an MP3 frame header (MPEG 1 layer III, 128 kb/s, 44100 Hz) that recurs exactly
+// where each 417-byte frame ends; then grey, and a white box.
+std::vector<uint8_t> flat_bmp() {
+  const uint32_t w = 200, h = 100, stride = w * 3;
+  std::vector<uint8_t> b = bmp_file(w, h, 24, {});
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* px = b.data() + 54 + y * stride + x * 3;  // blue, green, red
+      const bool box = x >= 120 && x < 180 && y >= 60 && y < 90;
+      if (box) px[0] = px[1] = px[2] = 0xFF;
+      else if (y < 50) px[0] = 0xFF, px[1] = 0xFB, px[2] = 0x90;
+      else px[0] = px[1] = px[2] = 0xC0;
+    }
+  return b;
+}
+
+std::vector<uint8_t> flat_png() {
+  const unsigned w = 64, h = 64;
+  std::vector<unsigned char> rgb(w * h * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    const bool top = i < rgb.size() / 2;
+    rgb[i] = top ? 0x90 : 0xC0;
+    rgb[i + 1] = top ? 0xFB : 0xC0;
+    rgb[i + 2] = top ? 0xFF : 0xC0;
+  }
+  std::vector<unsigned char> out;
+  EXPECT_EQ(lodepng::encode(out, rgb, w, h, LCT_RGB), 0u);
+  return out;
+}
+
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// An ID3v2.3 tag of `size` bytes after its header, all zero.
+std::vector<uint8_t> id3v2_tag(uint8_t size) {
+  std::vector<uint8_t> t = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, size};
+  t.resize(10u + size, 0);
+  return t;
+}
+
+TEST(SoundDecode, FilesThatAreNotSoundsGiveZeroWithoutAnError) {
   auto with_prefix = [](const char* prefix, size_t at, std::vector<uint8_t> b) {
     std::memcpy(b.data() + at, prefix, std::strlen(prefix));
     return b;
@@ -383,6 +430,11 @@ TEST(SoundDecode, GarbageGivesZeroWithoutAnError) {
   const std::vector<int16_t> src = tone(4410, 1, 44100);
   std::vector<uint8_t> ogg_headers_only = ogg_bytes(src, 1, 44100);
   ogg_headers_only.resize(200);
+  // The first four bytes of a real frame, then no frame where it ends.
+  const std::vector<uint8_t> mp3 = mp3_bytes(src, 1, 44100);
+  const std::vector<uint8_t> lone_header = concat({mp3.begin(), mp3.begin() + 4}, random_bytes(4096, 4));
+  std::vector<uint8_t> tag_past_the_end = concat(id3v2_tag(100), mp3);
+  tag_past_the_end[6] = 0x7F;  // a tag of some 256 MB
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -393,7 +445,14 @@ TEST(SoundDecode, GarbageGivesZeroWithoutAnError) {
       {"eleven bytes", std::vector<uint8_t>(11, 0xFF)},
       {"zeros", std::vector<uint8_t>(4096, 0)},
       {"random bytes", random_bytes(65536, 1)},
+      {"a megabyte of random bytes", random_bytes(1 << 20, 5)},
       {"text", std::vector<uint8_t>(text.begin(), text.end())},
+      {"24-bit BMP with flat areas", flat_bmp()},
+      {"PNG", flat_png()},
+      {"a lone frame header, then junk", lone_header},
+      {"an ID3v2 tag, then junk", concat(id3v2_tag(100), random_bytes(4096, 6))},
+      {"an MP3 behind an ID3v2 tag that runs past the end", tag_past_the_end},
+      {"a picture with an MP3 after it", concat(flat_bmp(), mp3)},
       {"Ogg then random bytes", with_prefix("OggS", 0, random_bytes(4096, 2))},
       {"Ogg headers only", ogg_headers_only},
       {"WAVE then random bytes", with_prefix("RIFF", 0, with_prefix("WAVE", 8, random_bytes(4096, 3)))},
@@ -406,6 +465,74 @@ TEST(SoundDecode, GarbageGivesZeroWithoutAnError) {
     EXPECT_EQ(load_sound("no such file"), 0);
     EXPECT_EQ(pending_error(), 0);
   });
+}
+
+// The frames of an MP3 from mp3_bytes at 44100, 22050 or 11025 Hz (MPEG 1, 2 and 2.5): at
+// the bit rate LAME takes there each is 417 bytes, 418 with the padding bit. The first is
+// LAME's Info frame, which decodes to no samples.
+std::vector<std::vector<uint8_t>> mp3_frames(const std::vector<uint8_t>& mp3) {
+  std::vector<std::vector<uint8_t>> frames;
+  for (size_t at = 0; at < mp3.size();) {
+    if (mp3.size() - at < 4 || mp3[at] != 0xFF) {
+      ADD_FAILURE() << "no frame at " << at;
+      break;
+    }
+    const size_t end = std::min(mp3.size(), at + 417 + (mp3[at + 2] >> 1 & 1));
+    frames.emplace_back(mp3.begin() + static_cast<long>(at), mp3.begin() + static_cast<long>(end));
+    at = end;
+  }
+  return frames;
+}
+
+// Real MP3s load however short: down to one frame, behind an ID3v2 tag, cut inside a
+// frame, or with an ID3v1 tag after the last frame. Lengths in frames at 44100 Hz.
+TEST(SoundDecode, ShortAndCutMp3sLoadWithTheirLengths) {
+  std::map<int, std::vector<std::vector<uint8_t>>> frames;
+  for (int rate : {44100, 22050, 11025}) frames[rate] = mp3_frames(mp3_bytes(tone(rate / 2, 1, rate), 1, rate));
+  auto join = [&](int rate, size_t first, size_t count) {
+    std::vector<uint8_t> b;
+    for (size_t i = first; i < first + count; ++i) b = concat(b, frames[rate].at(i));
+    return b;
+  };
+  std::vector<uint8_t> id3v1(128, 0);
+  std::memcpy(id3v1.data(), "TAGtitle", 8);
+  std::vector<uint8_t> id3v24_with_footer = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 20};
+  id3v24_with_footer.resize(40, 0);
+  std::memcpy(id3v24_with_footer.data() + 30, "3DI", 3);
+  // Behind the Info frame LAME's delay of 576 frames and the decoder's 529 are dropped.
+  constexpr int64_t kTrimmed = 576 + 529;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {"whole", join(44100, 0, frames[44100].size()), 22050},
+      {"whole, behind an ID3v2 tag", concat(id3v2_tag(100), join(44100, 0, frames[44100].size())), 22050},
+      {"Info frame and two frames", join(44100, 0, 3), 2 * 1152 - kTrimmed},
+      {"Info frame, two frames and half the third",
+       [&] {
+         std::vector<uint8_t> b = join(44100, 0, 4);
+         b.resize(b.size() - 200);
+         return b;
+       }(),
+       2 * 1152 - kTrimmed},
+      {"one frame", join(44100, 1, 1), 1152},
+      {"two frames", join(44100, 1, 2), 2 * 1152},
+      {"one frame and two stray bytes", concat(join(44100, 1, 1), {0xFF, 0xFB}), 1152},
+      {"two frames and an ID3v1 tag", concat(join(44100, 1, 2), id3v1), 2 * 1152},
+      {"one frame behind an ID3v2.4 tag with its footer", concat(id3v24_with_footer, join(44100, 1, 1)), 1152},
+      {"one MPEG 2 frame at 22050 Hz", join(22050, 1, 1), 576 * 2},
+      {"one MPEG 2.5 frame at 11025 Hz", join(11025, 1, 1), 576 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded r = load_bytes(c.bytes);
+    ASSERT_GT(r.handle, 0);
+    EXPECT_EQ(r.channels, 1);
+    EXPECT_EQ(static_cast<int64_t>(r.samples.size()), c.frames);
+    EXPECT_DOUBLE_EQ(r.length, static_cast<double>(c.frames) / 44100);
+  }
 }
 
 TEST(SoundDecode, CutOggAndMp3NeverGiveMoreThanTheWhole) {
@@ -471,21 +598,20 @@ TEST(SoundDecode, MoreThanTwoChannelsAreRefused) {
   EXPECT_EQ(load_bytes(ogg_bytes(tone(4410, 3, 44100), 3, 44100)).handle, 0);
 }
 
-TEST(SoundDecode, RatesFromOneHertzTo768kHzAreResampled) {
-  for (uint32_t rate : {1u, 8000u, 192000u, 768000u}) {
-    const int64_t frames = rate == 1 ? 10 : 441;
-    const std::vector<uint8_t> w = wav_bytes(tone(frames, 1, 44100), 1, static_cast<int>(rate));
+// WAV at 1000 to 384000 Hz is resampled; a rate outside that is not believed (a file of a
+// few kilobytes at 1 Hz would ask for gigabytes, one at millions of Hz for minutes of work).
+TEST(SoundDecode, WavRatesFrom1000To384000HzAreResampled) {
+  const std::vector<int16_t> src = tone(441, 1, 44100);
+  for (uint32_t rate : {1000u, 8000u, 192000u, 384000u}) {
+    const std::vector<uint8_t> w = wav_bytes(src, 1, static_cast<int>(rate));
     detail::DecodedSound d;
     ASSERT_TRUE(detail::decode_sound(w.data(), w.size(), d)) << rate;
-    EXPECT_EQ(d.frames(), (frames * 44100 + rate / 2) / rate) << rate;
+    EXPECT_EQ(d.frames(), (441 * 44100 + rate / 2) / rate) << rate;
   }
-  // Beyond that the header is not believed: such a filter would take minutes to run.
-  for (uint32_t rate : {768001u, 4000000000u}) {
-    std::vector<int16_t> long_tone = tone(441000, 1, 44100);
-    std::vector<uint8_t> w = wav_bytes(long_tone, 1, 44100);
+  for (uint32_t rate : {1u, 999u, 384001u, 768000u, 4000000000u}) {
+    std::vector<uint8_t> w = wav_bytes(src, 1, 44100);
     for (int i = 0; i < 4; ++i) w[24 + static_cast<size_t>(i)] = static_cast<uint8_t>(rate >> (8 * i));
-    detail::DecodedSound d;
-    EXPECT_FALSE(detail::decode_sound(w.data(), w.size(), d)) << rate;
+    EXPECT_EQ(load_bytes(w).handle, 0) << rate;
   }
 }
 
