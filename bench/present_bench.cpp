@@ -3,28 +3,21 @@
 // so the window is 1280x800 and the frame is drawn at 4x.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "bench/process_cpu.h"
 #include "platform/backend.h"
 #include "platform/backends/desktop/desktop.h"
 #include "platform/platform.h"
 
 namespace {
 
-std::vector<uint32_t> g_frame(320 * 200);
+using kx::bench::process_cpu_s;
 
-// CPU seconds of the whole process (program thread, window thread and the GL driver's).
-double process_cpu_s() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+std::vector<uint32_t> g_frame(320 * 200);
 
 void change_frame(uint32_t seed) {
   for (size_t i = 0; i < g_frame.size(); i += 97) g_frame[i] = 0xFF000000u | (seed * 2654435761u + i);

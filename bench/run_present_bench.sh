@@ -4,12 +4,4 @@
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
-FD_FILE=$(mktemp)
-exec 9>"$FD_FILE"
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-trap 'kill $XVFB_PID 2>/dev/null || true; rm -f "$FD_FILE"' EXIT
-for _ in $(seq 1 100); do [ -s "$FD_FILE" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$FD_FILE")"
-export ALSOFT_DRIVERS=null
-"$BUILD/bench/present_bench" "$@"
+exec "$(dirname "$0")/run_desktop_bench.sh" "$BUILD" present_bench "$@"

@@ -15,6 +15,11 @@ void reset_screen();
 void close_all_files();
 void release_all_sounds();
 
+// How long an idle poll (an empty read_key) may wait, at most `longest`: no later than
+// the frame limiter's next deadline, and 0 (give up the slice only) when the limiter ran
+// since the last ask and its loop is behind. Every call starts a new "since".
+double idle_wait_ms(double longest);
+
 // When set, enter() calls it on every operation (automatic presentation).
 extern void (*enter_tick)();
 

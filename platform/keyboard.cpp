@@ -74,7 +74,9 @@ struct Keyboard {
 };
 
 // A read_key that finds nothing waits this long for a press: it gives up its time slice
-// without spinning, and a press ends the wait at once.
+// without spinning, and a press ends the wait at once. In a loop paced by the frame
+// limiter the wait ends at the limiter's next deadline at the latest, so the loop keeps
+// its rate.
 constexpr double kEmptyReadWaitMs = 1;
 
 std::mutex g_mutex;
@@ -172,9 +174,10 @@ void wait_for_key_press(uint64_t presses_seen) {
 Text read_key() {
   if (detail::inert()) return {};
   uint64_t presses = 0;
+  const double wait_ms = detail::idle_wait_ms(kEmptyReadWaitMs);
   const Text key = detail::take_typed_key(presses);
-  if (key.empty())
-    backend().wait_for_key_press(presses, kEmptyReadWaitMs);
+  if (key.empty() && wait_ms > 0)
+    backend().wait_for_key_press(presses, wait_ms);
   else
     backend().yield_slice();
   return key;

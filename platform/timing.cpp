@@ -17,6 +17,8 @@ uint32_t g_random_state = kRandomStart;
 
 bool g_have_deadline = false;
 double g_deadline_ms = 0;
+double g_period_ms = 0;  // of the latest limiter call
+bool g_paced = false;    // the limiter ran since the last idle wait was asked for
 
 }  // namespace
 
@@ -24,6 +26,21 @@ void detail::reset_timing() {
   g_random_state = kRandomStart;
   g_have_deadline = false;
   g_deadline_ms = 0;
+  g_period_ms = 0;
+  g_paced = false;
+}
+
+double detail::idle_wait_ms(double longest) {
+  const bool paced = g_paced;
+  g_paced = false;
+  if (!g_have_deadline) return longest;
+  const double to_next = g_deadline_ms + g_period_ms - backend().monotonic_ms();
+  // Sleeping past the next deadline would make the limiter's loop late.
+  if (to_next > 0) return std::min(longest, to_next);
+  // A loop that is behind its cadence only gives up the slice. A deadline that no
+  // limiter call has followed belongs to a loop that has ended: a loop without a
+  // limiter (a menu) must sleep, or it would spin.
+  return paced ? 0 : longest;
 }
 
 float timer_seconds() {
@@ -64,6 +81,8 @@ void limit_frame_rate(double rate) {
     raise_runtime_error(5);
     return;
   }
+  g_period_ms = period;
+  g_paced = true;
   Backend& b = backend();
   double now = b.monotonic_ms();
   if (!g_have_deadline || g_deadline_ms > now) {  // first call, or the clock went back

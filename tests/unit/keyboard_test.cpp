@@ -1,6 +1,7 @@
 // The scan-code queue, the typed-key queue, held keys and key waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/core.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/timing.h"
 
 namespace kx {
 namespace {
@@ -259,6 +261,83 @@ TEST_F(Keyboard, AnEmptyReadKeyWaitsAtMostOneMillisecondOrUntilAPress) {
   EXPECT_EQ(read_key(), "");  // the press came during the wait
   EXPECT_EQ(b_.now_ms, before + 0.25);
   EXPECT_EQ(read_key(), "s");
+}
+
+// --- an empty read_key in a loop paced by the frame limiter --------------------------------
+
+// Records how each empty read_key gave up its slice: a wait (and how long) or a bare yield.
+class SliceRecorder : public HeadlessBackend {
+ public:
+  std::vector<double> waits;
+  int yields = 0;
+  void wait_for_key_press(uint64_t seen, double ms) override {
+    waits.push_back(ms);
+    HeadlessBackend::wait_for_key_press(seen, ms);
+  }
+  void yield_slice() override {
+    ++yields;
+    HeadlessBackend::yield_slice();
+  }
+};
+
+// The intro's notice and the title call the limiter and read_key once an iteration: the
+// wait for a key ends at the limiter's next deadline, so every rate is reached.
+TEST_F(Keyboard, ALimiterAndReadKeyLoopKeepsItsRate) {
+  for (double rate : {60.0, 1000.0, 2000.0, 10000.0}) {
+    SliceRecorder b;
+    install_backend(b);
+    b.now_ms = 1000;
+    constexpr int kIterations = 600;
+    limit_frame_rate(rate);  // the first call only sets the deadline
+    for (int i = 0; i < kIterations; ++i) {
+      EXPECT_EQ(read_key(), "");
+      limit_frame_rate(rate);
+    }
+    EXPECT_NEAR(b.now_ms - 1000, kIterations * 1000.0 / rate, 1e-6) << rate;
+    EXPECT_EQ(b.yields, 0) << rate;
+    for (double ms : b.waits) EXPECT_LE(ms, std::min(1.0, 1000.0 / rate) + 1e-9) << rate;
+  }
+  install_backend(b_);
+}
+
+// A paced loop that has fallen behind its cadence does not sleep in read_key at all.
+TEST_F(Keyboard, AnEmptyReadKeyInALateLoopOnlyGivesUpTheSlice) {
+  SliceRecorder b;
+  install_backend(b);
+  b.now_ms = 1000;
+  limit_frame_rate(1000);  // deadline 1000, the next one at 1001
+  b.now_ms = 1005;         // the iteration took 5 ms
+  EXPECT_EQ(read_key(), "");
+  EXPECT_TRUE(b.waits.empty());
+  EXPECT_EQ(b.yields, 1);
+  install_backend(b_);
+}
+
+// A menu calls read_key alone: each empty read waits its full millisecond, also right after
+// a paced loop has ended and once its last deadline has long passed.
+TEST_F(Keyboard, WithoutALimiterCallAnEmptyReadKeyStillSleeps) {
+  struct Case {
+    const char* name;
+    double rate;  // 0: no limiter ever ran
+  };
+  const Case cases[] = {{"no limiter", 0}, {"after a loop at 60", 60}, {"after a loop at 10000", 10000},
+                        {"after a loop at 0.02", 0.02}};
+  for (const Case& c : cases) {
+    SliceRecorder b;
+    install_backend(b);
+    b.now_ms = 1000;
+    if (c.rate > 0) {
+      limit_frame_rate(c.rate);
+      read_key();  // the loop's last iteration
+      b.waits.clear();
+      b.now_ms += 100;  // the menu is drawn
+    }
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(read_key(), "");
+    EXPECT_EQ(b.yields, 0) << c.name;
+    ASSERT_EQ(b.waits.size(), 50u) << c.name;
+    for (double ms : b.waits) EXPECT_EQ(ms, 1.0) << c.name;
+  }
+  install_backend(b_);
 }
 
 // The waits for a key keep automatic presentation on time while it is on, and present
