@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -319,16 +320,25 @@ void enter_executable_folder() {
 // it draws on the calling thread instead. Read when freeglut starts; a value the user set
 // stays, and hardware drivers ignore it. Returns the connection it used, to be closed
 // once freeglut has its own: closed just before, freeglut's own connection failed now and
-// then with many programs starting at once.
-Display* prefer_single_thread_software_gl() {
+// then with many programs starting at once. `display_name` is the display freeglut will
+// open (null: the DISPLAY variable's).
+Display* prefer_single_thread_software_gl(const char* display_name) {
   constexpr long kMaxPixels = 1920L * 1200L;  // what one thread fills at 60 frames a second
   if (std::getenv("LP_NUM_THREADS")) return nullptr;
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = XOpenDisplay(display_name);
   if (!d) return nullptr;  // freeglut reports the missing display
   const int screen = DefaultScreen(d);
   const long pixels = static_cast<long>(DisplayWidth(d, screen)) * DisplayHeight(d, screen);
   if (pixels <= kMaxPixels) setenv("LP_NUM_THREADS", "0", 0);
   return d;
+}
+
+// The display freeglut takes from the command line: the value of its last -display.
+const char* display_option(int argc, char** argv) {
+  const char* name = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-display") == 0) name = argv[++i];
+  return name;
 }
 
 void disable_vsync() {
@@ -347,14 +357,20 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
                 const DesktopOptions& options) {
   enter_executable_folder();
 
-  // The programs ignore their command line: freeglut gets the program's name alone, or it
-  // would act on window-system options such as -display. It ends the process with code 1
-  // when there is no display at all.
+  // freeglut names the program after argv[0], which an empty command line lacks.
   char fallback_name[] = "korvanthex";
-  char* glut_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
-  int glut_argc = 1;
-  Display* size_probe = prefer_single_thread_software_gl();
-  glutInit(&glut_argc, glut_argv);
+  char* no_arguments[] = {fallback_name, nullptr};
+  if (argc < 1 || !argv || !argv[0]) {
+    argc = 1;
+    argv = no_arguments;
+  }
+  // The programs read no arguments; freeglut takes the window system's own (-display,
+  // -geometry, -iconic, -sync, ...) as X programs do, and the rest stays unread. It ends
+  // the process with code 1 when the display cannot be opened. The size comes first, so
+  // that a -geometry given replaces it.
+  glutInitWindowSize(640, 400);
+  Display* size_probe = prefer_single_thread_software_gl(display_option(argc, argv));
+  glutInit(&argc, argv);
   if (size_probe) XCloseDisplay(size_probe);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
@@ -382,7 +398,6 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
     return code;
   };
 
-  glutInitWindowSize(640, 400);
   main_thread->main_win = glutCreateWindow("Untitled");
   main_thread->main_alive = true;
   glewExperimental = GL_TRUE;
