@@ -13,6 +13,7 @@
 #include "platform/backends/desktop/icon.h"
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/picture_fit.h"
+#include "platform/backends/desktop/window_names.h"
 #include "platform/fonts.h"
 #include "platform/keyboard.h"
 
@@ -77,6 +78,16 @@ TEST(DesktopKeys, SpecialKeysGetScanCodesWithoutCharacter) {
   // Modifiers alone type nothing and must not reach read_key.
   for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_CTRL_L, GLUT_KEY_ALT_R, GLUT_KEY_NUM_LOCK, 0x7FFF})
     EXPECT_FALSE(key_from_special(key, true).has_value()) << key;
+}
+
+TEST(DesktopWindowNames, Latin1TitlesBecomeUtf8IconNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Korvanthex", "Korvanthex"},
+      {"Caf\xE9 \xC9t\xE9", "Caf\xC3\xA9 \xC3\x89t\xC3\xA9"},
+      {"\x80\xFF", "\xC2\x80\xC3\xBF"},
+      {"", ""},
+  };
+  for (const auto& [latin1, utf8] : cases) EXPECT_EQ(latin1_to_utf8(latin1), utf8) << latin1;
 }
 
 TEST(DesktopPicture, FillsTheWindowOrKeepsItsShape) {

@@ -39,6 +39,7 @@
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/openal_device.h"
 #include "platform/backends/desktop/picture_fit.h"
+#include "platform/backends/desktop/window_names.h"
 #include "platform/core.h"
 #include "platform/paths.h"
 #include "platform/sound_device.h"
@@ -240,7 +241,10 @@ void apply(MailboxWork& work) {
   }
   if (m.main_alive) {
     glutSetWindow(m.main_win);
-    if (work.title) glutSetWindowTitle(work.title->c_str());
+    if (work.title) {
+      glutSetWindowTitle(work.title->c_str());
+      desktop::set_icon_name(m.display, m.main_xwin, *work.title);
+    }
     if (work.icon) set_icon(*work.icon);
     if (work.full_screen) {
       m.square_pixels = *work.full_screen != 0;
@@ -408,8 +412,11 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   // After glewInit: GLEW's GLX header routes these through pointers that it loads.
   main_thread->display = glXGetCurrentDisplay();
   main_thread->main_xwin = glXGetCurrentDrawable();
+  const std::string program_name = desktop::program_file_name(argv[0]);
+  desktop::set_window_class(main_thread->display, main_thread->main_xwin, program_name);
   watch_game_window();
-  main_thread->dialog = std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox);
+  main_thread->dialog =
+      std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox, program_name);
   disable_vsync();
   glutDisplayFunc(on_main_display);
   glutReshapeFunc(on_main_reshape);
