@@ -14,7 +14,9 @@
 // - vsync: it is switched off, so that a swap never holds up the next frame; frames
 //   may tear;
 // - tell a held key from a tapped one without the X keyboard extension's detectable
-//   auto-repeat: without it a held key reads as a release and a press per repeat.
+//   auto-repeat: without it a held key reads as a release and a press per repeat;
+// - know which keys are still held when the window gets the keyboard back: keys held
+//   then read as up until they repeat or are pressed again.
 #include "platform/backends/desktop/desktop.h"
 
 #include <limits.h>
@@ -53,6 +55,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 // clang-format on
 
 namespace kx {
@@ -79,6 +82,7 @@ struct MainThread {
   GlSurface main_surface;
 
   std::unique_ptr<DialogWindow> dialog;  // made once the display is known
+  desktop::HeldKeys held_keys;
   bool alt_f4 = false;
   bool covering_screen = false;
   bool mapped = false;                 // shown on the screen at least once
@@ -88,12 +92,16 @@ struct MainThread {
 
 MainThread* main_thread = nullptr;  // while run_desktop runs
 
-// --- a game window destroyed from outside -------------------------------------------------
+// --- the game window's keys, focus and destruction ----------------------------------------
+// A connection of our own watches the game window; on freeglut's connection freeglut would
+// swallow what it does not know. Keys come from here too, not from freeglut's callbacks:
+// those name no physical key, and keys and focus changes must arrive in the order the
+// server sent them, or a press read after a loss of focus would stay held.
+//
 // Another client may destroy the game window (xdotool windowclose) at any moment; freeglut
-// takes no notice. A connection of our own watches the window for its destruction (on
-// freeglut's connection freeglut would swallow the event). Requests on the window fail
-// from then on (freeglut still names it): Xlib's default answer to those errors would end
-// the process with a message, so they are taken as news of the destruction instead.
+// takes no notice. Requests on the window fail from then on (freeglut still names it):
+// Xlib's default answer to those errors would end the process with a message, so they are
+// taken as news of the destruction instead.
 Window game_xwin = 0;         // the game window's X id, kept after it is gone
 bool game_xwin_gone = false;  // set by the error handler, read by the main loop
 Display* watch = nullptr;     // the watching connection
@@ -145,22 +153,32 @@ void on_main_reshape(int w, int h) {
   main_thread->need_draw = true;
 }
 
-void on_key(unsigned char c, int, int) { feed_key_event(desktop::key_from_char(c, true)); }
-void on_key_up(unsigned char c, int, int) { feed_key_event(desktop::key_from_char(c, false)); }
-
-void on_special(int key, int, int) {
+void on_x_key(XKeyEvent& key) {
+  MainThread& m = *main_thread;
+  char text[8];
+  KeySym sym = NoSymbol;
+  const int len = XLookupString(&key, text, sizeof text, &sym, nullptr);
+  const bool down = key.type == KeyPress;
   // Alt+F4 closes the window like its close button, with or without a window manager.
-  if (key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT)) {
-    main_thread->alt_f4 = true;
+  if (sym == XK_F4 && down && (key.state & Mod1Mask)) {
+    m.alt_f4 = true;
     request_stop();
     return;
   }
-  if (auto e = desktop::key_from_special(key, true)) feed_key_event(*e);
+  if (sym == XK_F4 && !down && m.alt_f4) return;
+  const auto e = desktop::key_from_x(sym, text, len, down);
+  if (down) {
+    for (const KeyEvent& f : m.held_keys.press(key.keycode, e)) feed_key_event(f);
+  } else if (auto up = m.held_keys.release(key.keycode, e)) {
+    feed_key_event(*up);
+  }
 }
 
-void on_special_up(int key, int, int) {
-  if (key == GLUT_KEY_F4 && main_thread->alt_f4) return;
-  if (auto e = desktop::key_from_special(key, false)) feed_key_event(*e);
+// The keyboard went elsewhere: no release of a key held now would reach us, so each comes
+// up at once (its scan code's release queued, as for a real one).
+void on_focus_out(const XFocusChangeEvent& focus) {
+  if (focus.detail == NotifyInferior) return;  // into a window of our own
+  for (const KeyEvent& up : main_thread->held_keys.release_all()) feed_key_event(up);
 }
 
 // freeglut destroys the window after this returns; the logic ends at its next operation.
@@ -267,21 +285,35 @@ void apply(MailboxWork& work) {
 // Sleeps until the window system or the program thread has something for us.
 void wait_for_work() {
   MainThread& m = *main_thread;
-  if (XPending(m.display) > 0 || (watch && XPending(watch) > 0)) return;
+  if (XPending(m.display) > 0 || XPending(watch) > 0) return;
   if (game_xwin_gone && m.main_alive) return;
   pollfd fds[3] = {{m.mailbox.wake_fd(), POLLIN, 0},
                    {ConnectionNumber(m.display), POLLIN, 0},
-                   {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
+                   {ConnectionNumber(watch), POLLIN, 0}};
   poll(fds, 3, -1);
 }
 
-// The game window was destroyed by another client: the program ends as after its close
-// button, and nothing touches the window any more.
-void notice_destroyed_window() {
-  while (watch && XPending(watch) > 0) {
+// Keys and focus changes of the game window. A window destroyed by another client ends the
+// program as after its close button, and nothing touches the window any more.
+void serve_watched_window() {
+  while (XPending(watch) > 0) {
     XEvent e;
     XNextEvent(watch, &e);
-    if (e.type == DestroyNotify && e.xdestroywindow.window == game_xwin) game_xwin_gone = true;
+    switch (e.type) {
+      case KeyPress:
+      case KeyRelease:
+        on_x_key(e.xkey);
+        break;
+      case FocusOut:
+        on_focus_out(e.xfocus);
+        break;
+      case MappingNotify:
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
+      case DestroyNotify:
+        if (e.xdestroywindow.window == game_xwin) game_xwin_gone = true;
+        break;
+    }
   }
   if (!game_xwin_gone || !main_thread->main_alive) return;
   on_main_close();
@@ -290,14 +322,19 @@ void notice_destroyed_window() {
   glutDestroyWindow(main_thread->main_win);
 }
 
-void watch_game_window() {
+// False when the connection cannot be made: the window would take no keys.
+bool watch_game_window() {
   game_xwin = main_thread->main_xwin;
   game_xwin_gone = false;
   other_x_errors = XSetErrorHandler(on_x_error);
   watch = XOpenDisplay(DisplayString(main_thread->display));
-  if (!watch) return;  // then only failed requests tell
-  XSelectInput(watch, game_xwin, StructureNotifyMask);
+  if (!watch) return false;
+  XSelectInput(watch, game_xwin, StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  // A held key repeats its press alone, without a release before each repeat: it stays
+  // down all along and its scan code is queued once.
+  XkbSetDetectableAutoRepeat(watch, True, nullptr);
   XFlush(watch);
+  return true;
 }
 
 void run_main_loop() {
@@ -305,7 +342,7 @@ void run_main_loop() {
   for (;;) {
     // The program thread may be waiting for its frame to be taken: that comes first.
     MailboxWork work = m.mailbox.take(m.frame, m.frame_w, m.frame_h);
-    notice_destroyed_window();
+    serve_watched_window();
     apply(work);
     glutMainLoopEvent();
     if (m.need_draw) draw_main();
@@ -414,21 +451,16 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   main_thread->main_xwin = glXGetCurrentDrawable();
   const std::string program_name = desktop::program_file_name(argv[0]);
   desktop::set_window_class(main_thread->display, main_thread->main_xwin, program_name);
-  watch_game_window();
+  if (!watch_game_window()) {
+    std::fprintf(stderr, "No second connection to the display for the window's keys.\n");
+    return finish(1);
+  }
   main_thread->dialog =
       std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox, program_name);
   disable_vsync();
   glutDisplayFunc(on_main_display);
   glutReshapeFunc(on_main_reshape);
-  glutKeyboardFunc(on_key);
-  glutKeyboardUpFunc(on_key_up);
-  glutSpecialFunc(on_special);
-  glutSpecialUpFunc(on_special_up);
   glutCloseFunc(on_main_close);
-  glutIgnoreKeyRepeat(0);  // held keys repeat, as typing expects
-  // A held key repeats its press alone, without a release before each repeat: it stays
-  // down all along and its scan code is queued once.
-  XkbSetDetectableAutoRepeat(main_thread->display, True, nullptr);
 
   std::unique_ptr<SoundDevice> sound;
   if (options.audio) {
