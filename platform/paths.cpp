@@ -13,15 +13,20 @@ std::string native_path(const std::string& path) {
   return p;
 }
 
-std::string executable_folder() {
+std::string executable_path() {
   std::string buf(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
   if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
   buf.resize(static_cast<size_t>(n));
-  const size_t slash = buf.find_last_of('/');
-  if (slash == std::string::npos) return {};
-  buf.resize(slash == 0 ? 1 : slash);
   return buf;
+}
+
+std::string executable_folder() {
+  std::string path = executable_path();
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  path.resize(slash == 0 ? 1 : slash);
+  return path;
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {

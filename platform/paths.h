@@ -9,6 +9,9 @@ namespace kx::detail {
 // The program's path with every '\' turned into '/'.
 std::string native_path(const std::string& path);
 
+// The running executable's full path; empty when unknown.
+std::string executable_path();
+
 // The folder of the running executable ("/" for one at the root); empty when unknown.
 std::string executable_folder();
 

@@ -12,6 +12,9 @@ wait_viewable "$dlg"
 geometry "$dlg"
 [ "$WIDTH" -ge 200 ] && [ "$HEIGHT" -ge 100 ] || fail "the report is only ${WIDTH}x${HEIGHT}"
 DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
+# It belongs to the program, as its game window does.
+class=$(xprop -id "$dlg" WM_CLASS | sed -n 's/^[^=]* = //p')
+[ "$class" = '"kx_window_probe", "Korvanthex"' ] || fail "the report's WM_CLASS is '$class'"
 
 # The game window shows its last frame while the report is up, redrawn where it is moved.
 xdotool windowmove --sync "$main" 0 0

@@ -1,9 +1,9 @@
-// The desktop backend's parts that need no window: key mapping, placement of the picture,
+// The desktop backend's parts that need no window: key mapping and held keys, placement of the picture,
 // the error report's layout and answers, icons, and the frame and report hand-off.
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include <GL/freeglut.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <thread>
@@ -13,6 +13,7 @@
 #include "platform/backends/desktop/icon.h"
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/picture_fit.h"
+#include "platform/backends/desktop/window_names.h"
 #include "platform/fonts.h"
 #include "platform/keyboard.h"
 
@@ -59,24 +60,123 @@ TEST(DesktopKeys, EveryKeyThatWentDownComesUp) {
   }
 }
 
-TEST(DesktopKeys, SpecialKeysGetScanCodesWithoutCharacter) {
-  const std::pair<int, int> cases[] = {
-      {GLUT_KEY_UP, 72},   {GLUT_KEY_DOWN, 80},   {GLUT_KEY_LEFT, 75},      {GLUT_KEY_RIGHT, 77},
-      {GLUT_KEY_F1, 59},   {GLUT_KEY_F10, 68},    {GLUT_KEY_F11, 87},       {GLUT_KEY_F12, 88},
-      {GLUT_KEY_HOME, 71}, {GLUT_KEY_END, 79},    {GLUT_KEY_PAGE_DOWN, 81}, {GLUT_KEY_DELETE, 83},
+TEST(DesktopKeys, KeysWithoutCharacterGetScanCodes) {
+  const std::pair<KeySym, int> cases[] = {
+      {XK_Up, 72},    {XK_Down, 80},    {XK_Left, 75},   {XK_Right, 77},     {XK_KP_Up, 72},
+      {XK_KP_Left, 75}, {XK_F1, 59},    {XK_F10, 68},    {XK_F11, 87},       {XK_F12, 88},
+      {XK_Home, 71},  {XK_End, 79},     {XK_Next, 81},   {XK_KP_Delete, 83}, {XK_KP_Begin, 76},
   };
-  for (auto [key, scan] : cases) {
+  for (auto [sym, scan] : cases) {
     for (bool down : {true, false}) {
-      auto e = key_from_special(key, down);
-      ASSERT_TRUE(e.has_value()) << key;
-      EXPECT_EQ(e->scan, scan) << key;
-      EXPECT_EQ(e->ch, 0) << key;
+      auto e = key_from_x(sym, "", 0, down);
+      ASSERT_TRUE(e.has_value()) << sym;
+      EXPECT_EQ(e->scan, scan) << sym;
+      EXPECT_EQ(e->ch, 0) << sym;
       EXPECT_EQ(e->down, down);
     }
   }
   // Modifiers alone type nothing and must not reach read_key.
-  for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_CTRL_L, GLUT_KEY_ALT_R, GLUT_KEY_NUM_LOCK, 0x7FFF})
-    EXPECT_FALSE(key_from_special(key, true).has_value()) << key;
+  const KeySym modifiers[] = {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Alt_R, XK_Num_Lock, XK_Super_L, NoSymbol};
+  for (KeySym sym : modifiers)
+    EXPECT_FALSE(key_from_x(sym, "", 0, true).has_value()) << sym;
+  // What the key types comes first: Delete types 127, the keypad's 8 with Num Lock a digit.
+  EXPECT_EQ(key_from_x(XK_Delete, "\x7f", 1, true)->scan, 83);
+  EXPECT_EQ(key_from_x(XK_KP_8, "8", 1, true)->ch, '8');
+}
+
+// Feeds what the window's held keys make of X's events into the keyboard.
+struct WindowKeys {
+  HeldKeys held;
+  void press(unsigned keycode, const std::optional<KeyEvent>& e) {
+    for (const KeyEvent& f : held.press(keycode, e)) feed_key_event(f);
+  }
+  void press(unsigned keycode, const KeyEvent& e) { press(keycode, std::optional<KeyEvent>(e)); }
+  void release(unsigned keycode, std::optional<KeyEvent> now) {
+    if (auto f = held.release(keycode, now)) feed_key_event(*f);
+  }
+  void lose_focus() {
+    for (const KeyEvent& f : held.release_all()) feed_key_event(f);
+  }
+};
+
+// A key comes up as the key that went down, whatever its release would type now.
+TEST(DesktopKeys, AKeyComesUpAsTheKeyThatWentDown) {
+  struct Case {
+    const char* what;
+    KeyEvent press;
+    std::optional<KeyEvent> release_now;
+  };
+  const Case cases[] = {
+      {"Shift+E acute, Shift let go first", {true, 0, 0xC9}, KeyEvent{false, 0, 0xE9}},
+      {"e acute, Shift pressed before its release", {true, 0, 0xE9}, KeyEvent{false, 0, 0xC9}},
+      {"a key whose mapping went away", {true, 0, 0xE9}, std::nullopt},
+      {"Shift+A, Shift let go first", {true, 30, 'A'}, KeyEvent{false, 30, 0}},
+  };
+  for (const Case& c : cases) {
+    WindowKeys keys;
+    keys.press(47, c.press);
+    EXPECT_EQ(key_down(c.press.ch), kTrue) << c.what;
+    keys.release(47, c.release_now);
+    EXPECT_EQ(key_down(c.press.ch), kFalse) << c.what;
+    if (c.release_now && c.release_now->ch != 0) {
+      EXPECT_EQ(key_down(c.release_now->ch), kFalse) << c.what;
+    }
+  }
+}
+
+// A repeat that types another character (Shift pressed meanwhile) holds only the new one.
+TEST(DesktopKeys, ARepeatThatTypesAnotherCharacterHoldsOnlyThatOne) {
+  WindowKeys keys;
+  keys.press(47, {true, 0, 0xE9});
+  keys.press(47, {true, 0, 0xC9});
+  EXPECT_EQ(key_down(0xE9), kFalse);
+  EXPECT_EQ(key_down(0xC9), kTrue);
+  keys.release(47, KeyEvent{false, 0, 0xE9});
+  EXPECT_EQ(key_down(0xC9), kFalse);
+
+  // A key with a scan code stays one press to the scan-code queue.
+  clear_key_buffers();
+  keys.press(38, {true, 30, 'a'});
+  keys.press(38, {true, 30, 'A'});
+  EXPECT_EQ(key_down('a'), kFalse);
+  EXPECT_EQ(key_down('A'), kTrue);
+  keys.release(38, KeyEvent{false, 30, 0});
+  EXPECT_EQ(key_down('A'), kFalse);
+  EXPECT_EQ(read_port(0x60), 30);
+  EXPECT_EQ(read_port(0x60), 30 + 128);
+}
+
+// When the window loses the keyboard every held key comes up as if released: key_down gives
+// 0 and the releases are queued, so that the fire latches re-arm.
+TEST(DesktopKeys, LosingTheKeyboardBringsEveryHeldKeyUp) {
+  WindowKeys keys;
+  clear_key_buffers();
+  keys.press(111, {true, 72, 0});     // Up
+  keys.press(65, {true, 57, ' '});    // Space
+  keys.press(34, {true, 0, 0xE9});    // e acute: no scan code
+  keys.press(50, std::nullopt);       // Shift: not a key to the programs
+  keys.lose_focus();
+  EXPECT_EQ(key_down(kKeyUp), kFalse);
+  EXPECT_EQ(key_down(' '), kFalse);
+  EXPECT_EQ(key_down(0xE9), kFalse);
+  for (int want : {72, 57, 57 + 128, 72 + 128}) EXPECT_EQ(read_port(0x60), want);
+  EXPECT_EQ(read_port(0x60), 72 + 128);  // nothing more
+  EXPECT_TRUE(keys.held.release_all().empty());
+  // A key pressed again after that goes down and up as usual.
+  keys.press(111, {true, 72, 0});
+  EXPECT_EQ(key_down(kKeyUp), kTrue);
+  keys.release(111, KeyEvent{false, 72, 0});
+  EXPECT_EQ(key_down(kKeyUp), kFalse);
+}
+
+TEST(DesktopWindowNames, Latin1TitlesBecomeUtf8IconNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Korvanthex", "Korvanthex"},
+      {"Caf\xE9 \xC9t\xE9", "Caf\xC3\xA9 \xC3\x89t\xC3\xA9"},
+      {"\x80\xFF", "\xC2\x80\xC3\xBF"},
+      {"", ""},
+  };
+  for (const auto& [latin1, utf8] : cases) EXPECT_EQ(latin1_to_utf8(latin1), utf8) << latin1;
 }
 
 TEST(DesktopPicture, FillsTheWindowOrKeepsItsShape) {

@@ -14,7 +14,9 @@
 // - vsync: it is switched off, so that a swap never holds up the next frame; frames
 //   may tear;
 // - tell a held key from a tapped one without the X keyboard extension's detectable
-//   auto-repeat: without it a held key reads as a release and a press per repeat.
+//   auto-repeat: without it a held key reads as a release and a press per repeat;
+// - know which keys are still held when the window gets the keyboard back: keys held
+//   then read as up until they repeat or are pressed again.
 #include "platform/backends/desktop/desktop.h"
 
 #include <limits.h>
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +41,7 @@
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/openal_device.h"
 #include "platform/backends/desktop/picture_fit.h"
+#include "platform/backends/desktop/window_names.h"
 #include "platform/core.h"
 #include "platform/paths.h"
 #include "platform/sound_device.h"
@@ -51,6 +55,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 // clang-format on
 
 namespace kx {
@@ -77,6 +82,7 @@ struct MainThread {
   GlSurface main_surface;
 
   std::unique_ptr<DialogWindow> dialog;  // made once the display is known
+  desktop::HeldKeys held_keys;
   bool alt_f4 = false;
   bool covering_screen = false;
   bool mapped = false;                 // shown on the screen at least once
@@ -86,12 +92,16 @@ struct MainThread {
 
 MainThread* main_thread = nullptr;  // while run_desktop runs
 
-// --- a game window destroyed from outside -------------------------------------------------
+// --- the game window's keys, focus and destruction ----------------------------------------
+// A connection of our own watches the game window; on freeglut's connection freeglut would
+// swallow what it does not know. Keys come from here too, not from freeglut's callbacks:
+// those name no physical key, and keys and focus changes must arrive in the order the
+// server sent them, or a press read after a loss of focus would stay held.
+//
 // Another client may destroy the game window (xdotool windowclose) at any moment; freeglut
-// takes no notice. A connection of our own watches the window for its destruction (on
-// freeglut's connection freeglut would swallow the event). Requests on the window fail
-// from then on (freeglut still names it): Xlib's default answer to those errors would end
-// the process with a message, so they are taken as news of the destruction instead.
+// takes no notice. Requests on the window fail from then on (freeglut still names it):
+// Xlib's default answer to those errors would end the process with a message, so they are
+// taken as news of the destruction instead.
 Window game_xwin = 0;         // the game window's X id, kept after it is gone
 bool game_xwin_gone = false;  // set by the error handler, read by the main loop
 Display* watch = nullptr;     // the watching connection
@@ -143,22 +153,32 @@ void on_main_reshape(int w, int h) {
   main_thread->need_draw = true;
 }
 
-void on_key(unsigned char c, int, int) { feed_key_event(desktop::key_from_char(c, true)); }
-void on_key_up(unsigned char c, int, int) { feed_key_event(desktop::key_from_char(c, false)); }
-
-void on_special(int key, int, int) {
+void on_x_key(XKeyEvent& key) {
+  MainThread& m = *main_thread;
+  char text[8];
+  KeySym sym = NoSymbol;
+  const int len = XLookupString(&key, text, sizeof text, &sym, nullptr);
+  const bool down = key.type == KeyPress;
   // Alt+F4 closes the window like its close button, with or without a window manager.
-  if (key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT)) {
-    main_thread->alt_f4 = true;
+  if (sym == XK_F4 && down && (key.state & Mod1Mask)) {
+    m.alt_f4 = true;
     request_stop();
     return;
   }
-  if (auto e = desktop::key_from_special(key, true)) feed_key_event(*e);
+  if (sym == XK_F4 && !down && m.alt_f4) return;
+  const auto e = desktop::key_from_x(sym, text, len, down);
+  if (down) {
+    for (const KeyEvent& f : m.held_keys.press(key.keycode, e)) feed_key_event(f);
+  } else if (auto up = m.held_keys.release(key.keycode, e)) {
+    feed_key_event(*up);
+  }
 }
 
-void on_special_up(int key, int, int) {
-  if (key == GLUT_KEY_F4 && main_thread->alt_f4) return;
-  if (auto e = desktop::key_from_special(key, false)) feed_key_event(*e);
+// The keyboard went elsewhere: no release of a key held now would reach us, so each comes
+// up at once (its scan code's release queued, as for a real one).
+void on_focus_out(const XFocusChangeEvent& focus) {
+  if (focus.detail == NotifyInferior) return;  // into a window of our own
+  for (const KeyEvent& up : main_thread->held_keys.release_all()) feed_key_event(up);
 }
 
 // freeglut destroys the window after this returns; the logic ends at its next operation.
@@ -239,7 +259,10 @@ void apply(MailboxWork& work) {
   }
   if (m.main_alive) {
     glutSetWindow(m.main_win);
-    if (work.title) glutSetWindowTitle(work.title->c_str());
+    if (work.title) {
+      glutSetWindowTitle(work.title->c_str());
+      desktop::set_icon_name(m.display, m.main_xwin, *work.title);
+    }
     if (work.icon) set_icon(*work.icon);
     if (work.full_screen) {
       m.square_pixels = *work.full_screen != 0;
@@ -262,21 +285,35 @@ void apply(MailboxWork& work) {
 // Sleeps until the window system or the program thread has something for us.
 void wait_for_work() {
   MainThread& m = *main_thread;
-  if (XPending(m.display) > 0 || (watch && XPending(watch) > 0)) return;
+  if (XPending(m.display) > 0 || XPending(watch) > 0) return;
   if (game_xwin_gone && m.main_alive) return;
   pollfd fds[3] = {{m.mailbox.wake_fd(), POLLIN, 0},
                    {ConnectionNumber(m.display), POLLIN, 0},
-                   {watch ? ConnectionNumber(watch) : -1, POLLIN, 0}};
+                   {ConnectionNumber(watch), POLLIN, 0}};
   poll(fds, 3, -1);
 }
 
-// The game window was destroyed by another client: the program ends as after its close
-// button, and nothing touches the window any more.
-void notice_destroyed_window() {
-  while (watch && XPending(watch) > 0) {
+// Keys and focus changes of the game window. A window destroyed by another client ends the
+// program as after its close button, and nothing touches the window any more.
+void serve_watched_window() {
+  while (XPending(watch) > 0) {
     XEvent e;
     XNextEvent(watch, &e);
-    if (e.type == DestroyNotify && e.xdestroywindow.window == game_xwin) game_xwin_gone = true;
+    switch (e.type) {
+      case KeyPress:
+      case KeyRelease:
+        on_x_key(e.xkey);
+        break;
+      case FocusOut:
+        on_focus_out(e.xfocus);
+        break;
+      case MappingNotify:
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
+      case DestroyNotify:
+        if (e.xdestroywindow.window == game_xwin) game_xwin_gone = true;
+        break;
+    }
   }
   if (!game_xwin_gone || !main_thread->main_alive) return;
   on_main_close();
@@ -285,14 +322,19 @@ void notice_destroyed_window() {
   glutDestroyWindow(main_thread->main_win);
 }
 
-void watch_game_window() {
+// False when the connection cannot be made: the window would take no keys.
+bool watch_game_window() {
   game_xwin = main_thread->main_xwin;
   game_xwin_gone = false;
   other_x_errors = XSetErrorHandler(on_x_error);
   watch = XOpenDisplay(DisplayString(main_thread->display));
-  if (!watch) return;  // then only failed requests tell
-  XSelectInput(watch, game_xwin, StructureNotifyMask);
+  if (!watch) return false;
+  XSelectInput(watch, game_xwin, StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  // A held key repeats its press alone, without a release before each repeat: it stays
+  // down all along and its scan code is queued once.
+  XkbSetDetectableAutoRepeat(watch, True, nullptr);
   XFlush(watch);
+  return true;
 }
 
 void run_main_loop() {
@@ -300,7 +342,7 @@ void run_main_loop() {
   for (;;) {
     // The program thread may be waiting for its frame to be taken: that comes first.
     MailboxWork work = m.mailbox.take(m.frame, m.frame_w, m.frame_h);
-    notice_destroyed_window();
+    serve_watched_window();
     apply(work);
     glutMainLoopEvent();
     if (m.need_draw) draw_main();
@@ -319,16 +361,25 @@ void enter_executable_folder() {
 // it draws on the calling thread instead. Read when freeglut starts; a value the user set
 // stays, and hardware drivers ignore it. Returns the connection it used, to be closed
 // once freeglut has its own: closed just before, freeglut's own connection failed now and
-// then with many programs starting at once.
-Display* prefer_single_thread_software_gl() {
+// then with many programs starting at once. `display_name` is the display freeglut will
+// open (null: the DISPLAY variable's).
+Display* prefer_single_thread_software_gl(const char* display_name) {
   constexpr long kMaxPixels = 1920L * 1200L;  // what one thread fills at 60 frames a second
   if (std::getenv("LP_NUM_THREADS")) return nullptr;
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = XOpenDisplay(display_name);
   if (!d) return nullptr;  // freeglut reports the missing display
   const int screen = DefaultScreen(d);
   const long pixels = static_cast<long>(DisplayWidth(d, screen)) * DisplayHeight(d, screen);
   if (pixels <= kMaxPixels) setenv("LP_NUM_THREADS", "0", 0);
   return d;
+}
+
+// The display freeglut takes from the command line: the value of its last -display.
+const char* display_option(int argc, char** argv) {
+  const char* name = nullptr;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-display") == 0) name = argv[++i];
+  return name;
 }
 
 void disable_vsync() {
@@ -347,14 +398,20 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
                 const DesktopOptions& options) {
   enter_executable_folder();
 
-  // The programs ignore their command line: freeglut gets the program's name alone, or it
-  // would act on window-system options such as -display. It ends the process with code 1
-  // when there is no display at all.
+  // freeglut names the program after argv[0], which an empty command line lacks.
   char fallback_name[] = "korvanthex";
-  char* glut_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
-  int glut_argc = 1;
-  Display* size_probe = prefer_single_thread_software_gl();
-  glutInit(&glut_argc, glut_argv);
+  char* no_arguments[] = {fallback_name, nullptr};
+  if (argc < 1 || !argv || !argv[0]) {
+    argc = 1;
+    argv = no_arguments;
+  }
+  // The programs read no arguments; freeglut takes the window system's own (-display,
+  // -geometry, -iconic, -sync, ...) as X programs do, and the rest stays unread. It ends
+  // the process with code 1 when the display cannot be opened. The size comes first, so
+  // that a -geometry given replaces it.
+  glutInitWindowSize(640, 400);
+  Display* size_probe = prefer_single_thread_software_gl(display_option(argc, argv));
+  glutInit(&argc, argv);
   if (size_probe) XCloseDisplay(size_probe);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
@@ -382,7 +439,6 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
     return code;
   };
 
-  glutInitWindowSize(640, 400);
   main_thread->main_win = glutCreateWindow("Untitled");
   main_thread->main_alive = true;
   glewExperimental = GL_TRUE;
@@ -393,20 +449,18 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   // After glewInit: GLEW's GLX header routes these through pointers that it loads.
   main_thread->display = glXGetCurrentDisplay();
   main_thread->main_xwin = glXGetCurrentDrawable();
-  watch_game_window();
-  main_thread->dialog = std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox);
+  const std::string program_name = desktop::program_file_name(argv[0]);
+  desktop::set_window_class(main_thread->display, main_thread->main_xwin, program_name);
+  if (!watch_game_window()) {
+    std::fprintf(stderr, "No second connection to the display for the window's keys.\n");
+    return finish(1);
+  }
+  main_thread->dialog =
+      std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox, program_name);
   disable_vsync();
   glutDisplayFunc(on_main_display);
   glutReshapeFunc(on_main_reshape);
-  glutKeyboardFunc(on_key);
-  glutKeyboardUpFunc(on_key_up);
-  glutSpecialFunc(on_special);
-  glutSpecialUpFunc(on_special_up);
   glutCloseFunc(on_main_close);
-  glutIgnoreKeyRepeat(0);  // held keys repeat, as typing expects
-  // A held key repeats its press alone, without a release before each repeat: it stays
-  // down all along and its scan code is queued once.
-  XkbSetDetectableAutoRepeat(main_thread->display, True, nullptr);
 
   std::unique_ptr<SoundDevice> sound;
   if (options.audio) {

@@ -1,7 +1,8 @@
 // Runs a program on the desktop: the executable's folder becomes the current folder, the
 // window opens, the program's logic runs on a thread of its own and the main thread runs
-// the window's event loop. Returns the process exit code. Of the command line only the
-// program's name is used (for the window system); every argument is ignored.
+// the window's event loop. Returns the process exit code. The command line goes to the
+// window library, which takes the window system's options from it (-display, -geometry,
+// -iconic, ...); the program's logic reads none of it.
 #pragma once
 #include <functional>
 

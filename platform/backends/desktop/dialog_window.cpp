@@ -1,5 +1,9 @@
 #include "platform/backends/desktop/dialog_window.h"
 
+#include <utility>
+
+#include "platform/backends/desktop/window_names.h"
+
 // clang-format off
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -31,7 +35,8 @@ void focus_if_shown(Display* display, Window window) {
   XSetErrorHandler(previous);
 }
 
-DialogWindow::DialogWindow(Display* display, Mailbox& mailbox) : display_(display), mailbox_(mailbox) {}
+DialogWindow::DialogWindow(Display* display, Mailbox& mailbox, std::string program_name)
+    : display_(display), mailbox_(mailbox), program_name_(std::move(program_name)) {}
 
 DialogWindow::~DialogWindow() {
   if (shown == this) shown = nullptr;
@@ -63,6 +68,7 @@ void DialogWindow::open(const DialogRequest& request, Window owner) {
     XFree(hints);
   }
   if (owner_) XSetTransientForHint(display_, xwin_, owner_);
+  set_window_class(display_, xwin_, program_name_);
   XFlush(display_);
 }
 

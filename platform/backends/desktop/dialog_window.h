@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/backends/desktop/desktop_backend.h"
@@ -20,7 +21,8 @@ void focus_if_shown(Display* display, Window window);
 
 class DialogWindow {
  public:
-  DialogWindow(Display* display, Mailbox& mailbox);
+  // `program_name`: the instance of the window's class.
+  DialogWindow(Display* display, Mailbox& mailbox, std::string program_name);
   ~DialogWindow();
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;
@@ -45,6 +47,7 @@ class DialogWindow {
 
   Display* display_;
   Mailbox& mailbox_;
+  std::string program_name_;
   Window owner_ = 0;
   int win_ = 0;
   Window xwin_ = 0;

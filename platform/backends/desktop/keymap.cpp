@@ -1,10 +1,35 @@
 #include "platform/backends/desktop/keymap.h"
 
-#include <GL/freeglut.h>
+#include <X11/keysym.h>
 
 #include "platform/backends/us_layout.h"
 
 namespace kx::desktop {
+namespace {
+
+struct SymScan {
+  KeySym sym;
+  int scan;
+};
+
+// Keys without a character; the keypad's own keys (Num Lock off) are the same keys to us.
+constexpr SymScan kKeysWithoutCharacter[] = {
+    {XK_F1, 59},         {XK_F2, 60},          {XK_F3, 61},        {XK_F4, 62},
+    {XK_F5, 63},         {XK_F6, 64},          {XK_F7, 65},        {XK_F8, 66},
+    {XK_F9, 67},         {XK_F10, 68},         {XK_F11, 87},       {XK_F12, 88},
+    {XK_Home, 71},       {XK_KP_Home, 71},     {XK_Up, 72},        {XK_KP_Up, 72},
+    {XK_Prior, 73},      {XK_KP_Prior, 73},    {XK_Left, 75},      {XK_KP_Left, 75},
+    {XK_Begin, 76},      {XK_KP_Begin, 76},    {XK_Right, 77},     {XK_KP_Right, 77},
+    {XK_End, 79},        {XK_KP_End, 79},      {XK_Down, 80},      {XK_KP_Down, 80},
+    {XK_Next, 81},       {XK_KP_Next, 81},     {XK_Insert, 82},    {XK_KP_Insert, 82},
+    {XK_Delete, 83},     {XK_KP_Delete, 83},
+};
+
+KeyEvent release_of(const KeyEvent& press) {
+  return KeyEvent{false, press.scan, press.scan == 0 ? press.ch : 0};
+}
+
+}  // namespace
 
 KeyEvent key_from_char(unsigned char c, bool down) {
   // X hands Delete over as the character 127; it types nothing.
@@ -14,31 +39,47 @@ KeyEvent key_from_char(unsigned char c, bool down) {
   return KeyEvent{down, scan, down || scan == 0 ? c : 0};
 }
 
-std::optional<KeyEvent> key_from_special(int glut_key, bool down) {
-  int scan = 0;
-  if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F10) {
-    scan = 58 + glut_key;  // F1 59 .. F10 68
-  } else {
-    switch (glut_key) {
-      case GLUT_KEY_F11: scan = 87; break;
-      case GLUT_KEY_F12: scan = 88; break;
-      case GLUT_KEY_HOME: scan = 71; break;
-      case GLUT_KEY_UP: scan = 72; break;
-      case GLUT_KEY_PAGE_UP: scan = 73; break;
-      case GLUT_KEY_LEFT: scan = 75; break;
-      case GLUT_KEY_BEGIN: scan = 76; break;
-      case GLUT_KEY_RIGHT: scan = 77; break;
-      case GLUT_KEY_END: scan = 79; break;
-      case GLUT_KEY_DOWN: scan = 80; break;
-      case GLUT_KEY_PAGE_DOWN: scan = 81; break;
-      case GLUT_KEY_INSERT: scan = 82; break;
-      case GLUT_KEY_DELETE: scan = 83; break;
-      // Shift, Ctrl, Alt, Super and Num Lock alone are no keys to the programs: they
-      // would reach read_key as keys without a character.
-      default: return std::nullopt;
+std::optional<KeyEvent> key_from_keysym(KeySym sym, bool down) {
+  // Shift, Ctrl, Alt, Super and Num Lock alone are no keys to the programs: they would
+  // reach read_key as keys without a character.
+  for (const SymScan& k : kKeysWithoutCharacter)
+    if (k.sym == sym) return KeyEvent{down, k.scan, 0};
+  return std::nullopt;
+}
+
+std::optional<KeyEvent> key_from_x(KeySym sym, const char* text, int len, bool down) {
+  if (len > 0) return key_from_char(static_cast<unsigned char>(text[0]), down);
+  return key_from_keysym(sym, down);
+}
+
+std::vector<KeyEvent> HeldKeys::press(unsigned keycode, const std::optional<KeyEvent>& e) {
+  if (!e) return {};
+  if (keycode >= down_.size()) return {*e};
+  std::vector<KeyEvent> out;
+  std::optional<KeyEvent>& before = down_[keycode];
+  // The core moves a key with a scan code to its new character by itself.
+  const bool same_key = before && before->scan == e->scan && (e->scan != 0 || before->ch == e->ch);
+  if (before && !same_key) out.push_back(release_of(*before));
+  out.push_back(*e);
+  before = *e;
+  return out;
+}
+
+std::optional<KeyEvent> HeldKeys::release(unsigned keycode, const std::optional<KeyEvent>& e) {
+  if (keycode >= down_.size() || !down_[keycode]) return e;
+  const KeyEvent up = release_of(*down_[keycode]);
+  down_[keycode].reset();
+  return up;
+}
+
+std::vector<KeyEvent> HeldKeys::release_all() {
+  std::vector<KeyEvent> out;
+  for (auto& k : down_)
+    if (k) {
+      out.push_back(release_of(*k));
+      k.reset();
     }
-  }
-  return KeyEvent{down, scan, 0};
+  return out;
 }
 
 }  // namespace kx::desktop

@@ -13,10 +13,10 @@ on_fail() {
   if [ -f "$WORK/probe.out" ]; then echo "--- probe output:" >&2; cat "$WORK/probe.out" >&2; fi
 }
 
-# start_probe MODE [EXTRA]
+# start_probe MODE [EXTRA [ARGUMENT...]]: further arguments go on the probe's command line.
 start_probe() {
   rm -f "$LOG"
-  start "$WORK" "$PROBE" "$1" "$LOG" "${2:-}" >"$WORK/probe.out" 2>&1
+  start "$WORK" "$PROBE" "$1" "$LOG" "${2:-}" "${@:3}" >"$WORK/probe.out" 2>&1
   PROBE_PID=$PID
 }
 

@@ -138,6 +138,8 @@ void late() {
 }
 
 void window_mode() {
+  note("untitled");
+  wait_for_key();
   set_window_title("Korvanthex Probe");
   set_window_icon();
   note("builtin icon");
