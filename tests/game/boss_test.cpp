@@ -1,6 +1,7 @@
 // The boss fight on the real game_main: how it is called up from play, its set-up, the
 // boss's fire and steering, the hits both ways, the win and lose screens, what play gets
-// back, and missing or damaged boss files. State is put in place from the frame callback,
+// back, the draws of one iteration, the sounds in their order, what a frame shows, and
+// missing or damaged boss files. State is put in place from the frame callback,
 // which runs on the program thread inside the iteration's drawing step.
 #include <gtest/gtest.h>
 
@@ -10,13 +11,16 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <vector>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "game/boss.h"
 #include "game/game.h"
+#include "game/screens.h"
 #include "platform/sound_decode.h"
 #include "tests/game/scenario.h"
+#include "tests/support/sound_log.h"
 
 namespace kx {
 namespace {
@@ -336,21 +340,35 @@ TEST(BossFight, HitsNeededToWin) {
   }
 }
 
-// A fight on hard: on its third loop frame `place` puts things in place; on the next, `read`
-// sees what one iteration made of them.
-void one_fight_iteration(const std::function<void()>& place, const std::function<void()>& read) {
-  BossRun run('3');
-  run.on = [&](const CapturedFrame&, Phase p) {
+// A fight: on its third loop frame `place` puts things in place; on the next, `read` sees what
+// one iteration made of them and the frame it presented. `prepare` may change the game's
+// folder before the run.
+struct FightIteration {
+  char difficulty = '3';
+  std::function<void(BossRun&)> prepare;
+  std::function<void()> place;
+  std::function<void(const CapturedFrame&)> read;
+};
+
+void run_fight_iteration(const FightIteration& it) {
+  BossRun run(it.difficulty);
+  if (it.prepare) it.prepare(run);
+  run.on = [&](const CapturedFrame& f, Phase p) {
     if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
     if (p != Phase::fight) return;
-    if (run.fight_frames == 3) place();
+    if (run.fight_frames == 3) it.place();
     if (run.fight_frames == 4) {
-      read();
+      it.read(f);
       request_stop();
     }
   };
   EXPECT_EQ(run.run(), 0);
   expect_no_reports(run);
+}
+
+// The same on hard, when only the state counts.
+void one_fight_iteration(const std::function<void()>& place, const std::function<void()>& read) {
+  run_fight_iteration({'3', {}, place, [&](const CapturedFrame&) { read(); }});
 }
 
 TEST(BossFight, BossBoxForWholeNumberShots) {
@@ -729,6 +747,321 @@ TEST(BossFight, BossShotsMoveOnlyOnPresentedFrames) {
       EXPECT_EQ(boss_shots[k].y, boss_shots[k - 1].y + 0.125f);
     }
   }
+}
+
+// --- the random stream -----------------------------------------------------------------------
+
+// One iteration of a fight on medium, from a place in the generator's stream where its draws
+// take the paths of the case, with power-up kind 5 collected on the way. Every value that took
+// a draw is the one its draw gives, in this order: the boss's fire (test, speed, drift), the
+// power-up (roll, y), the pickup's bonus, the steering (test, value); then the draw after it.
+TEST(BossFight, OneIterationTakesItsDrawsInOrder) {
+  constexpr float kFactor = 2;
+  enum class Draw { fire, speed, drift, roll, y, bonus, steer, steer_value, next };
+  struct Case {
+    const char* what;
+    bool fires, places, steers;
+  };
+  const std::vector<Case> cases = {
+      {"the boss fires and steers anew", true, false, true},
+      {"a power-up comes and the boss steers anew", false, true, true},
+      {"neither: only the pickup draws", false, false, false},
+  };
+  auto roll_of = [](float r) { return std::nearbyint(kFactor * (r * 10000.0f)); };
+  auto steer_of = [](float r) { return static_cast<int32_t>(std::nearbyint(30000.0f * r)) - 16600; };
+  constexpr int32_t kSteerBefore = 5000;  // up
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Draw> order = {Draw::fire};
+    if (c.fires) order.insert(order.end(), {Draw::speed, Draw::drift});
+    order.push_back(Draw::roll);
+    if (c.places) order.push_back(Draw::y);
+    order.insert(order.end(), {Draw::bonus, Draw::steer});
+    if (c.steers) order.push_back(Draw::steer_value);
+    order.push_back(Draw::next);
+    auto fits = [&](Draw d, float r) {
+      switch (d) {
+        case Draw::fire: return (std::nearbyint((36.0f * kFactor) * r) == 0) == c.fires;
+        // Where single precision would give another speed.
+        case Draw::speed: return static_cast<float>(0.01 * static_cast<double>(r)) != 0.01f * r;
+        // Kinds 1 to 4, where the factor shows; kind 5 lies on the ship.
+        case Draw::roll: return c.places ? roll_of(r) >= 1 && roll_of(r) <= 4 : roll_of(r) >= 6;
+        // A bonus above 10, from a draw that would not steer anew.
+        case Draw::bonus: return r > 0.1f;
+        case Draw::steer: return (std::nearbyint(15.0f * r) == 0) == c.steers;
+        case Draw::steer_value: return std::abs(steer_of(r)) > 1000;
+        default: return true;
+      }
+    };
+    const auto place = testing::find_stream_place(order.size(), [&](const std::vector<float>& w) {
+      for (size_t i = 0; i < order.size(); ++i)
+        if (!fits(order[i], w[i])) return false;
+      return true;
+    });
+    ASSERT_TRUE(place);
+    auto draw = [&](Draw d) {
+      return place->draws[static_cast<size_t>(std::find(order.begin(), order.end(), d) - order.begin())];
+    };
+
+    size_t s = 0;
+    float score_before = 0;
+    Asteroid motion_before{};
+    struct After {
+      float next_spawn_slot, roll, score, boss_y, next;
+      int32_t steer;
+      Asteroid motion;
+      BossShot shot;
+      std::array<SpriteSlot, 5> powerups;
+    } after{};
+    run_fight_iteration(
+        {'2',
+         {},
+         [&] {
+           sprite_place(kBossSlot, 303, 94);
+           game.boss_steer = kSteerBefore;
+           for (size_t k = 0; k < 5; ++k) sprite_place(powerup_slots[k], -17, 0);
+           sprite_place(powerup_slots[5], sprite_slots[2].x1 - 2, sprite_slots[2].y1 - 2);
+           s = static_cast<size_t>(game.next_spawn_slot);
+           motion_before = game.asteroids[s];
+           score_before = game.score;
+           testing::go_to(*place);
+         },
+         [&](const CapturedFrame&) {
+           after = {game.next_spawn_slot, game.powerup_roll, game.score, sprite_slots[14].y1, random_number(),
+                    game.boss_steer, game.asteroids[s], game.boss_shots[s], {}};
+           for (size_t k = 0; k < 5; ++k) after.powerups[k] = sprite_slots[7 + k];
+         }});
+
+    if (c.fires) {
+      EXPECT_EQ(after.next_spawn_slot, s == 99 ? 0.0f : static_cast<float>(s + 1));
+      const float speed = static_cast<float>(0.01 * static_cast<double>(draw(Draw::speed)));
+      const float drift = static_cast<float>(0.5 * static_cast<double>(draw(Draw::drift)) - 0.25);
+      EXPECT_EQ(after.motion.speed, speed) << std::hexfloat << after.motion.speed << " is not " << speed;
+      EXPECT_EQ(after.motion.drift, drift);
+      // Fired from (302, 94 + 7), then one move on the presented frame.
+      EXPECT_EQ(after.shot, (BossShot{(302.0f - 2.0f) - speed, (94.0f + 7.0f) + drift}));
+    } else {
+      EXPECT_EQ(after.next_spawn_slot, static_cast<float>(s));
+      EXPECT_EQ(after.motion, motion_before);
+    }
+    const float roll = roll_of(draw(Draw::roll));
+    EXPECT_EQ(after.roll, roll);
+    for (size_t k = 0; k < 5; ++k) {
+      SCOPED_TRACE("power-up kind " + std::to_string(k));
+      const bool placed = c.places && static_cast<float>(k) == roll;
+      // Placed at x 320, then a quarter pixel of drift; the others drift where they wait.
+      EXPECT_EQ(after.powerups[k].x1, placed ? 319.75f : -17.25f);
+      EXPECT_EQ(after.powerups[k].y1, placed ? std::nearbyint(183.0f * draw(Draw::y)) : 0.0f);
+    }
+    EXPECT_EQ(after.score, score_before + (std::nearbyint(5.0f * draw(Draw::bonus)) + 10.0f));
+    const int32_t steer = c.steers ? steer_of(draw(Draw::steer_value)) : kSteerBefore;
+    EXPECT_EQ(after.steer, steer);
+    EXPECT_EQ(after.boss_y, steer < 0 ? 95.0f : 93.0f);
+    EXPECT_EQ(after.next, draw(Draw::next));
+  }
+}
+
+// --- sounds ----------------------------------------------------------------------------------
+
+// Every sound started from its beginning, in order: the set-up's intro sound and then the boss
+// track, the sounds of one iteration's hits, the result sound and then the game track.
+TEST(BossFight, SoundsOfTheSetUpTheHitsAndTheResultInOrder) {
+  BossRun run('3');
+  testing::SoundLog log{run.b.sound_model, run.b.now_ms};
+  run.b.sound_device = &log;
+  // Each file a length of its own, which names it in the log.
+  const std::vector<std::pair<std::string, int>> lengths = {
+      {"KXAS", 110}, {"KXHS", 120}, {"KXBI", 130}, {"KXBF", 140}, {"KXBW", kWinMs}, {"KXGM1", kGameTrackMs}};
+  for (const auto& [file, ms] : lengths) testing::write_wav(run.data() / file, ms);
+  struct Slice {
+    size_t from = 0;
+    std::vector<std::string> names;
+    std::vector<double> at_ms;
+  };
+  Slice set_up, hits, result;
+  auto close = [&](Slice& slice) {
+    for (size_t i = slice.from; i < log.starts.size(); ++i) {
+      std::string name = "?";
+      for (const auto& [file, ms] : lengths)
+        if (log.starts[i].frames == 44100LL * ms / 1000) name = file;
+      slice.names.push_back(name);
+      slice.at_ms.push_back(log.starts[i].at_ms);
+    }
+  };
+  double banner_ms = -1, result_banner_ms = -1;
+  run.on = [&](const CapturedFrame& f, Phase p) {
+    if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
+    if (p == Phase::banner) {
+      banner_ms = f.at_ms;
+      set_up.from = log.starts.size();
+    }
+    if (p == Phase::fight && run.fight_frames == 1) close(set_up);
+    if (p == Phase::fight && run.fight_frames == 3) {
+      // Shots in slots 0 and 7 meet the boss; two boss shots meet the ship.
+      const float by = sprite_slots[14].y1, sx = sprite_slots[2].x1, sy = sprite_slots[2].y1;
+      game.shots[0] = Shot{300, by + 5, 0};
+      game.shots[7] = Shot{300, by + 5, 0};
+      put_boss_shot(free_boss_shot_slot(0), sx - 1, sy + 5);
+      put_boss_shot(free_boss_shot_slot(1), sx + 1, sy + 5);
+      hits.from = log.starts.size();
+    }
+    if (p == Phase::fight && run.fight_frames == 4) {
+      close(hits);
+      game.boss_health = 0;
+      result.from = log.starts.size();
+    }
+    if (p == Phase::result && run.result_frames == 2) result_banner_ms = f.at_ms;
+    if (p == Phase::play && run.fights == 1) {
+      close(result);
+      request_stop();
+    }
+  };
+  EXPECT_EQ(run.run(), 0);
+  expect_no_reports(run);
+  using Names = std::vector<std::string>;
+  // The boss track twice: play_sound and then loop_sound each start it from its beginning.
+  EXPECT_EQ(set_up.names, (Names{"KXBI", "KXBF", "KXBF"}));
+  ASSERT_EQ(set_up.at_ms.size(), 3u);
+  EXPECT_EQ(set_up.at_ms[0], banner_ms);
+  EXPECT_NEAR(set_up.at_ms[1] - set_up.at_ms[0], 1990.0, 0.01);
+  EXPECT_EQ(set_up.at_ms[2], set_up.at_ms[1]);
+  // Shot 0 meets the boss before the ship's tests, shot 7 after them.
+  EXPECT_EQ(hits.names, (Names{"KXAS", "KXHS", "KXHS", "KXAS"}));
+  EXPECT_EQ(result.names, (Names{"KXBW", "KXGM1"}));
+  ASSERT_EQ(result.at_ms.size(), 2u);
+  EXPECT_EQ(result.at_ms[0], result_banner_ms);
+}
+
+// --- what a frame shows ----------------------------------------------------------------------
+
+// The ship, a power-up and the boss overlap, each a plain picture of a colour of its own: the
+// frame shows them back to front in that order, the boss over everything.
+TEST(BossFight, FrameShowsTheBossOverThePowerUpsOverTheShip) {
+  constexpr uint32_t kShip = 0x20D0F0u, kPowerUp = 0xF0D020u, kBoss = 0xD020F0u;
+  struct Rect {
+    int x1, y1, x2, y2;
+    bool has(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+  };
+  auto rect_of = [](size_t slot) {
+    const SpriteSlot& s = sprite_slots[slot];
+    return Rect{static_cast<int>(s.x1), static_cast<int>(s.y1), static_cast<int>(s.x2), static_cast<int>(s.y2)};
+  };
+  int wrong = 0, boss_over_ship = 0, boss_over_powerup = 0, powerup_over_ship = 0;
+  run_fight_iteration(
+      {'3',
+       [&](BossRun& run) {
+         testing::write_bmp(run.data() / "SS0", 24, 16, [&](int, int) { return kShip; });
+         testing::write_bmp(run.data() / "PU01", 16, 16, [&](int, int) { return kPowerUp; });
+         testing::write_bmp(run.data() / "B0", 16, 16, [&](int, int) { return kBoss; });
+       },
+       [&] {
+         const float by = sprite_slots[14].y1;
+         game.boss_steer = 0;
+         // Clear of each other's hit boxes, so the power-up is not collected.
+         sprite_place(kShipSlot, 288, by + 4);
+         sprite_place(powerup_slots[0], 302.25f, by + 10);  // 302 after this iteration's drift
+       },
+       [&](const CapturedFrame& f) {
+         const Rect ship = rect_of(2), powerup = rect_of(7), boss = rect_of(14);
+         for (int y = 0; y < 200; ++y)
+           for (int x = 0; x < 320; ++x) {
+             const bool b = boss.has(x, y), p = powerup.has(x, y), s = ship.has(x, y);
+             if (!b && !p && !s) continue;
+             const uint32_t expected = 0xFF000000u | (b ? kBoss : p ? kPowerUp : kShip);
+             if (f.pixel(x, y) != expected) ++wrong;
+             boss_over_ship += b && s;
+             boss_over_powerup += b && p;
+             powerup_over_ship += !b && p && s;
+           }
+       }});
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(boss_over_ship, 0);
+  EXPECT_GT(boss_over_powerup, 0);
+  EXPECT_GT(powerup_over_ship, 0);
+}
+
+// The loop's status line has the boss line at row 2, column 2; the result screen shows play's
+// line alone, in the colour the page then holds (the banner's red).
+TEST(BossFight, StatusLinesOfTheLoopAndOfTheResultScreen) {
+  BossRun run('2');
+  CapturedFrame loop, result;
+  run.on = [&](const CapturedFrame& f, Phase p) {
+    if (p == Phase::play && run.fights == 0) {
+      game.boss_requested = 1;
+      game.score = 37;
+      game.health = 100;
+    }
+    if (p == Phase::fight && run.fight_frames == 2) {
+      loop = f;
+      game.boss_health = 0;
+    }
+    if (p == Phase::result && run.result_frames == 1) result = f;
+    if (p == Phase::play && run.fights == 1) request_stop();
+  };
+  EXPECT_EQ(run.run(), 0);
+  expect_no_reports(run);
+  ASSERT_EQ(loop.w, 320);
+  ASSERT_EQ(result.w, 320);
+  testing::expect_text_at(loop, 40, 0, 8, "HEALTH: 100 ", kRed, 3);
+  testing::expect_text_at(loop, 8, 8, 8, "BOSS HEALTH: 100 ", kRed, 3);
+  testing::expect_text_at(loop, 152, 0, 8, "SCORE: 37 ", kRed, 3);
+  testing::expect_text_at(result, 40, 0, 8, "HEALTH: 100 ", kRed, 3);
+  testing::expect_text_at(result, 152, 0, 8, "SCORE: 37 ", kRed, 3);
+  EXPECT_EQ(testing::count_colour(result, 0, 8, 320, 16, kRed), 0);
+}
+
+// --- what one fight leaves ---------------------------------------------------------------------
+
+// A boss that moves up when one fight ends moves up at the start of the next.
+TEST(BossFight, SteeringValueCarriesIntoTheNextFight) {
+  // From the second fight's banner on: the set-up's 100 draws for the asteroid pictures, then a
+  // first iteration whose fire, power-up and steering draws all come to nothing.
+  const auto quiet = testing::find_stream_place(103, [](const std::vector<float>& w) {
+    return w[100] >= 0.1f && w[101] >= 0.1f && w[102] >= 0.1f;
+  });
+  ASSERT_TRUE(quiet);
+  BossRun run('3');
+  int32_t steer = 0;
+  float boss_y = 0;
+  run.on = [&](const CapturedFrame&, Phase p) {
+    if (p == Phase::play && run.fights < 2) game.boss_requested = 1;
+    if (p == Phase::fight && run.fights == 1 && run.fight_frames == 3) {
+      game.boss_steer = 7777;
+      game.boss_health = 0;  // the last iteration: no steering after this
+    }
+    if (p == Phase::banner && run.fights == 2) testing::go_to(*quiet);
+    if (p == Phase::fight && run.fights == 2 && run.fight_frames == 1) {
+      steer = game.boss_steer;
+      boss_y = sprite_slots[14].y1;
+      game.boss_health = 0;
+    }
+    if (p == Phase::play && run.fights == 2) request_stop();
+  };
+  EXPECT_EQ(run.run(), 0);
+  expect_no_reports(run);
+  EXPECT_EQ(run.fights, 2);
+  EXPECT_EQ(steer, 7777);
+  EXPECT_EQ(boss_y, 93.0f);
+}
+
+// The fight's end clears the key buffers itself. Called straight from a play frame, without
+// play's own clearing after it, it leaves nothing of the key that closed the result screen.
+TEST(BossFight, EndClearsTheKeyBuffersItself) {
+  BossRun run('3');
+  bool called = false;
+  Text typed = "?";
+  run.on = [&](const CapturedFrame&, Phase p) {
+    if (p == Phase::fight && run.fight_frames == 2) game.boss_health = 0;
+    if (p != Phase::play || called) return;
+    called = true;
+    boss_fight();
+    typed = read_key();
+    request_stop();
+  };
+  EXPECT_EQ(run.run(), 0);
+  expect_no_reports(run);
+  EXPECT_EQ(run.fights, 1);
+  EXPECT_EQ(typed, "");  // the result screen's key was 'a'
 }
 
 // --- missing and damaged files ---------------------------------------------------------------

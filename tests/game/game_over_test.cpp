@@ -21,6 +21,7 @@
 #include "sprlib/sprlib.h"
 #include "tests/game/scenario.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/sound_log.h"
 
 namespace kx {
 namespace {
@@ -45,37 +46,6 @@ ino_t inode_of(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
-
-// The silent device, noting when each voice is started and whether it was released.
-struct NotingSound final : SoundDevice {
-  HeadlessSound& inner;
-  const double& clock;
-  std::vector<std::pair<Voice, double>> starts;
-  std::vector<Voice> released;
-  NotingSound(HeadlessSound& s, const double& c) : inner(s), clock(c) {}
-  Voice create(std::vector<int16_t>&& samples, int channels) override { return inner.create(std::move(samples), channels); }
-  void play_from_start(Voice v) override {
-    starts.emplace_back(v, clock);
-    inner.play_from_start(v);
-  }
-  void pause(Voice v) override { inner.pause(v); }
-  void resume(Voice v) override { inner.resume(v); }
-  void stop(Voice v) override { inner.stop(v); }
-  void set_looping(Voice v, bool on) override { inner.set_looping(v, on); }
-  void set_volume(Voice v, float volume) override { inner.set_volume(v, volume); }
-  VoiceState state(Voice v) override { return inner.state(v); }
-  int64_t position(Voice v) override { return inner.position(v); }
-  void release(Voice v) override {
-    released.push_back(v);
-    inner.release(v);
-  }
-  void release_when_done(Voice v) override {
-    released.push_back(v);
-    inner.release_when_done(v);
-  }
-  void release_all() override { inner.release_all(); }
-  size_t voice_count() override { return inner.voice_count(); }
-};
 
 // What a game-over run saw, frame by frame, as the program thread presented them.
 struct Seen {
@@ -134,9 +104,10 @@ bool red_text_at(const CapturedFrame& f, int x, int y, int chars) {
 struct OverRun {
   testing::TempFolder root;
   HeadlessBackend b;
-  NotingSound sound{b.sound_model, b.now_ms};
+  testing::SoundLog sound{b.sound_model, b.now_ms};
   Seen seen;
   std::string typed;            // the name, typed once its prompt shows
+  std::optional<std::string> file_while_typing;  // "HS.DAT" as it is made while the name is typed
   double pause_key_ms = 10;     // a key pressed this long after the banner, in the pause
   double wait_key_ms = 300;     // and this long after "Press any key..."
 
@@ -195,6 +166,7 @@ struct OverRun {
       b.tap_at(seen.key_after_press_key_ms, 57, ' ');
     } else if (!seen.name_banner) {
       seen.name_banner = f;
+      if (file_while_typing) write_file(hs_path(), *file_while_typing);
       b.type_at(b.now_ms + 50, typed + "\r");
     } else if (red_text_at(f, 88 + 8 * 7, 96, 1)) {
       seen.name_typed = f;
@@ -219,6 +191,9 @@ Change changes(const CapturedFrame& was, const CapturedFrame& now, int x0, int y
   return c;
 }
 
+const std::string kGameOverText = "               GAME OVER               ";
+const std::string kPressAnyKeyText = "            Press any key...           ";
+
 TEST(GameOver, BannerOverPlaysLastPictureThenPressAnyKey) {
   OverRun run(kTable543, 500);
   EXPECT_EQ(run.run({" [ON EASY]", 3}), 0);
@@ -236,6 +211,10 @@ TEST(GameOver, BannerOverPlaysLastPictureThenPressAnyKey) {
   EXPECT_GT(press.inside, 100);
   EXPECT_EQ(press.outside, 0);
   EXPECT_EQ(press.not_colour, 0);
+  // Both texts exactly at x 4, at y 80 and 96.
+  testing::expect_text_at(*run.seen.banner, 4, 80, 16, kGameOverText, kRed);
+  testing::expect_text_at(*run.seen.press_key, 4, 80, 16, kGameOverText, kRed);
+  testing::expect_text_at(*run.seen.press_key, 4, 96, 16, kPressAnyKeyText, kRed);
   // The status line of play stays.
   EXPECT_EQ(testing::count_colour(*run.seen.press_key, 40, 0, 220, 8, 0xFFBFBFBFu),
             testing::count_colour(*run.seen.play_frame, 40, 0, 220, 8, 0xFFBFBFBFu));
@@ -262,11 +241,11 @@ TEST(GameOver, SoundPauseAndTheKeyWait) {
     EXPECT_TRUE(run.seen.music_closed_at_banner);
     // Played once, right after the banner, and closed once its pause was over.
     const auto& starts = run.sound.starts;
-    const auto over = std::find_if(starts.begin(), starts.end(), [&](const auto& s) { return s.first == run.seen.over_sound; });
+    const auto over = std::find_if(starts.begin(), starts.end(), [&](const auto& s) { return s.voice == run.seen.over_sound; });
     if (c.sound_ms > 0) {
       ASSERT_NE(over, starts.end());
-      EXPECT_EQ(over->second, run.seen.banner->at_ms);
-      EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [&](const auto& s) { return s.first == run.seen.over_sound; }), 1);
+      EXPECT_EQ(over->at_ms, run.seen.banner->at_ms);
+      EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [&](const auto& s) { return s.voice == run.seen.over_sound; }), 1);
       EXPECT_TRUE(run.seen.over_sound_closed_after_pause);
     } else {
       EXPECT_EQ(run.seen.over_sound, 0u);
@@ -348,11 +327,41 @@ TEST(GameOver, NameEntryScreen) {
   EXPECT_GT(testing::count_colour(f, 124, 80, 196, 96, kRed), 100);
   EXPECT_EQ(testing::count_other(f, 0, 0, 320, 200, testing::kBlack, kRed), 0);
   EXPECT_EQ(testing::count_colour(f, 0, 0, 124, 200, kRed) + testing::count_colour(f, 196, 0, 320, 200, kRed), 0);
+  testing::expect_text_at(f, 4, 80, 16, kGameOverText, kRed);
   // "NAME?: " at row 7, column 12 (x 88, y 96), the typed name after it, in the same colour.
   const CapturedFrame& t = *run.seen.name_typed;
   EXPECT_TRUE(red_text_at(t, 88, 96, 7));
   EXPECT_TRUE(red_text_at(t, 88 + 8 * 7, 96, 3));
   EXPECT_EQ(testing::count_other(t, 0, 0, 320, 200, testing::kBlack, kRed), 0);
+}
+
+// The place is asked for again once the name is typed, from the file as it is then: another
+// program may have rewritten it meanwhile. Here 450 takes place 2 of 500, 400, 300 at first.
+TEST(GameOver, PlaceIsReadAgainAfterTheName) {
+  struct Case {
+    const char* what;
+    std::string file_while_typing;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"now place 3", rec("600,500,400", {"X", "Y", "Z", " [ON HARD]", " [ON HARD]", " [ON HARD]"}),
+       rec("600,500,450", {"X", "Y", "NEW", " [ON HARD]", " [ON HARD]", " [ON EASY]"})},
+      {"now place 1", rec("100,0,0", {"X", "", "", " [ON HARD]", "", ""}),
+       rec("450,100,0", {"NEW", "X", "", " [ON EASY]", " [ON HARD]", ""})},
+      {"now no place: the file is written back as read",
+       rec("1000,900,800", {"X", "Y", "Z", " [ON HARD]", " [ON HARD]", " [ON HARD]"}),
+       rec("1000,900,800", {"X", "Y", "Z", " [ON HARD]", " [ON HARD]", " [ON HARD]"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OverRun run(kTable543, 100);
+    run.typed = "NEW";
+    run.file_while_typing = c.file_while_typing;
+    EXPECT_EQ(run.run({" [ON EASY]", 450}), 0);
+    EXPECT_TRUE(run.b.reports.empty()) << testing::first_report(run.b);
+    ASSERT_TRUE(run.seen.name_banner && run.seen.table);
+    EXPECT_EQ(read_file(run.hs_path()), c.stored);
+  }
 }
 
 // The real game from its start: a medium game whose health runs out at once goes through

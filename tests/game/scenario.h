@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "platform/backend.h"
 #include "platform/backends/headless/headless.h"
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "sprlib/sprlib.h"
 #include "tests/support/game_folder.h"
@@ -188,6 +189,61 @@ inline std::vector<float> draws_after_seed(int skip, int count) {
     for (int i = 0; i < count; ++i) out.push_back(random_number());
   });
   return out;
+}
+
+// Whether `text` in the font of `height` (8 or 16) stands with its top-left corner exactly at
+// pixel (x, y) in `colour`: every glyph pixel in the colour, and at most `stray` other pixels
+// of its cells in it (stars of the background, say).
+inline void expect_text_at(const CapturedFrame& f, int x, int y, int height, const std::string& text,
+                           uint32_t colour, int stray = 0) {
+  int missing = 0, extra = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* rows = detail::glyph_rows(height, static_cast<unsigned char>(text[i]));
+    for (int r = 0; r < height; ++r)
+      for (int b = 0; b < 8; ++b) {
+        const bool lit = (rows[r] >> (7 - b)) & 1;
+        const bool shown = f.pixel(x + 8 * static_cast<int>(i) + b, y + r) == colour;
+        if (lit && !shown) ++missing;
+        if (!lit && shown) ++extra;
+      }
+  }
+  EXPECT_EQ(missing, 0) << "\"" << text << "\" at (" << x << ", " << y << ")";
+  EXPECT_LE(extra, stray) << "\"" << text << "\" at (" << x << ", " << y << ")";
+}
+
+// A place in the generator's stream: `skip` draws after seed_random(0), and the draws that
+// come next from there.
+struct StreamPlace {
+  int64_t skip = 0;
+  std::vector<float> draws;
+};
+
+// The first place in the generator's whole period whose next `count` draws pass `fits`.
+inline std::optional<StreamPlace> find_stream_place(size_t count,
+                                                    const std::function<bool(const std::vector<float>&)>& fits) {
+  HeadlessBackend b;
+  std::optional<StreamPlace> found;
+  run_headless(b, [&] {
+    seed_random(0);
+    std::vector<float> ring(count), window(count);
+    for (size_t i = 0; i < count; ++i) ring[i] = random_number();
+    for (int64_t skip = 0; skip < (int64_t{1} << 24); ++skip) {
+      const size_t head = static_cast<size_t>(skip % static_cast<int64_t>(count));
+      for (size_t i = 0; i < count; ++i) window[i] = ring[(head + i) % count];
+      if (fits(window)) {
+        found = StreamPlace{skip, window};
+        return;
+      }
+      ring[head] = random_number();
+    }
+  });
+  return found;
+}
+
+// Puts the generator at `place`; on the program thread, so the game draws from there next.
+inline void go_to(const StreamPlace& place) {
+  seed_random(0);
+  for (int64_t i = 0; i < place.skip; ++i) random_number();
 }
 
 }  // namespace kx::testing
