@@ -134,6 +134,7 @@ TEST(Firing, TheLatch) {
        {{1, kScanSpace, true}, {60, kScanSpace, false}, {61, kScanR, true}}, {56, 111}, {0, 1}},
       {"R without rockets neither fires nor latches", 0, {{1, kScanR, true}, {40, kScanSpace, true}}, {56}, {0}},
       {"R with a rocket fires one", 1, {{1, kScanR, true}}, {56}, {1}},
+      {"holding R fires one of three rockets", 3, {{1, kScanR, true}}, {56}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,7 +504,10 @@ TEST(PowerUps, EachKindsEffect) {
     SCOPED_TRACE(::testing::PrintToString(c.kind) + " at health " + ::testing::PrintToString(c.health));
     PlayRun run;
     GameVariables after{};
-    float slot_x = 0;
+    float slot_x = 0, next_draw = 0;
+    // The iteration draws the spawn roll, the power-up roll and then, for kind 5, the bonus:
+    // one that 4 x r or 6 x r would round otherwise.
+    std::vector<float> d;
     run.each = [&](int n, const CapturedFrame&) {
       if (n == 1) {
         quiet_field();
@@ -511,23 +515,26 @@ TEST(PowerUps, EachKindsEffect) {
         game.rockets = c.rockets;
         game.collision_damage = c.damage;
         sprite_place(static_cast<float>(7 + c.kind), ship_x() + 5, ship_y() - 5);
+        d = stand_before(4, [](const float* r) {
+          const float bonus = round_even(5.0f * r[2]);
+          return r[0] > 0.001f && r[1] > 0.001f && bonus != round_even(4.0f * r[2]) &&
+                 bonus != round_even(6.0f * r[2]);
+        });
       }
       if (n == 2) {
         after = game;
         slot_x = sprite_slots[static_cast<size_t>(7 + c.kind)].x1;
+        next_draw = random_number();
         request_stop();
       }
     };
     run.go();
+    ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(after.health, c.health_after);
     EXPECT_EQ(after.rockets, c.rockets_after);
     EXPECT_EQ(after.collision_damage, c.damage_after);
-    if (c.score_bonus) {
-      EXPECT_GE(after.score, 10.0f);
-      EXPECT_LE(after.score, 15.0f);
-    } else {
-      EXPECT_EQ(after.score, 0.0f);
-    }
+    EXPECT_EQ(after.score, c.score_bonus ? round_even(5.0f * d[2]) + 10.0f : 0.0f);
+    EXPECT_EQ(next_draw, c.score_bonus ? d[3] : d[2]);
     // Parked at -17 and drifted a quarter pixel in the same iteration.
     EXPECT_EQ(slot_x, -17.25f);
   }

@@ -1,8 +1,10 @@
 // The play loop on the real game_main: the arrow keys and the ship's limits, the background
-// and the counters, the sweep, presentation with display_skip 0 and 2, the status line's
-// pixels, Esc around the quit prompt, and the two iterations that end a game.
+// and the counters, each random draw of an iteration, the sweep, presentation with
+// display_skip 0 and 2, what a presented frame shows over what, the status line's pixels, Esc
+// around the quit prompt, and the two iterations that end a game.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,155 @@ TEST(PlayLoop, BackgroundSpawnSlotAndSpawnRange) {
   EXPECT_LT(spawned.speed, 0.01f);
   EXPECT_GE(spawned.drift + 0.0f, -0.5f);
   EXPECT_LT(spawned.drift, 0.5f);
+}
+
+// --- the random stream -------------------------------------------------------------------------
+
+// One iteration's draws in the order they are taken: the sweep's 100 explosion rolls while it
+// runs, the spawn roll, a new asteroid's y, speed and drift, the power-up roll, a placed
+// power-up's y; and the first draw after the iteration.
+struct IterationDraws {
+  const float* sweep = nullptr;
+  float spawn = 0, y = 0, speed = 0, drift = 0, roll = 0, powerup_y = 0, next = 0;
+};
+
+IterationDraws read_draws(const float* d, bool sweep, bool spawns, bool places) {
+  IterationDraws w;
+  if (sweep) {
+    w.sweep = d;
+    d += 100;
+  }
+  w.spawn = *d++;
+  if (spawns) {
+    w.y = *d++;
+    w.speed = *d++;
+    w.drift = *d++;
+  }
+  w.roll = *d++;
+  if (places) w.powerup_y = *d++;
+  w.next = *d;
+  return w;
+}
+
+// Easy: the power-up roll's difficulty factor is 3.
+float easy_roll(float r) { return round_even(3.0f * (r * 10000.0f)); }
+float double_speed(float r) { return static_cast<float>(0.01 * static_cast<double>(r)); }
+
+int sweep_explosions(const float* rolls, float scale) {
+  int n = 0;
+  for (int i = 0; i < 100; ++i) n += round_even(scale * rolls[i]) == 0.0f;
+  return n;
+}
+
+// What the iteration leaves that a draw decided.
+struct StreamOutcome {
+  float roll = 0, spawn_slot = 0, speed = 0, drift = 0, asteroid_x = 0, asteroid_y = 0;
+  float powerup_x = 0, powerup_y = 0;
+  int explosions = 0;
+  float next = 0;
+};
+
+// Each case is one iteration from a place in the generator's stream chosen so that every draw
+// tells a slip apart: a y that 184 would round otherwise, a speed that single precision
+// would round otherwise, a power-up roll that naming a kind and the factor both change, sweep
+// rolls of which some sound and some would sound only with 256. The spawn range is set so that
+// the spawn roll lands at `spawn_product` (r x spawn_range / 1000): 0.4 spawns (not with
+// / 500), 0.75 does not (but would with / 2000).
+TEST(PlayLoop, EachDrawOfAnIterationInItsPlace) {
+  struct Case {
+    const char* name;
+    bool sweep;
+    float spawn_product;
+    bool names_kind;  // the power-up roll is 1 to 5
+    float slot_x;     // where the named kind's slot stands when the roll is read
+    bool places;
+  };
+  const std::vector<Case> cases = {
+      {"an asteroid and a parked power-up", false, 0.4f, true, -17, true},
+      {"a kind at -16 exactly is not placed", false, 0.75f, true, -16, false},
+      {"a kind at -16.25 is placed", false, 0.75f, true, -16.25f, true},
+      {"a roll that names no kind", false, 0.75f, false, -17, false},
+      {"the sweep's rolls come first", true, 0.4f, false, -17, false},
+  };
+  PlayRun run;
+  std::vector<StreamOutcome> want(cases.size()), seen(cases.size());
+  std::vector<bool> found(cases.size());
+  size_t current = 0;
+  float slot_before = 0, watched = 7;
+  int explosions_before = 0;
+  run.each = [&](int n, const CapturedFrame&) {
+    if (n == 1) quiet_field();
+    if (n >= 2) {
+      // The iteration of case `current` has run.
+      const Asteroid& a = game.asteroids[static_cast<size_t>(slot_before)];
+      seen[current] = {game.powerup_roll, game.next_spawn_slot - slot_before, a.speed, a.drift, a.x, a.y,
+                       sprite_x(watched), sprite_y(watched),
+                       starts_of(run.b, game.explosion_sound) - explosions_before, random_number()};
+      if (++current == cases.size()) {
+        request_stop();
+        return;
+      }
+    }
+    const Case& c = cases[current];
+    const bool spawns = c.spawn_product < 0.5f;
+    const std::vector<float> d = stand_before(110, [&](const float* p) {
+      const IterationDraws w = read_draws(p, c.sweep, spawns, c.places);
+      if (w.spawn < 0.05f) return false;  // keeps the spawn range reachable
+      if (spawns && (round_even(183.0f * w.y) == round_even(184.0f * w.y) ||
+                     double_speed(w.speed) == 0.01f * w.speed))
+        return false;
+      if (c.places && round_even(183.0f * w.powerup_y) == round_even(184.0f * w.powerup_y)) return false;
+      // A roll of 0 names kind 0 with or without the factor.
+      const float roll = easy_roll(w.roll);
+      if (c.names_kind != (roll >= 1 && roll <= 5) || roll == 0) return false;
+      if (!c.sweep) return true;
+      const int sounding = sweep_explosions(w.sweep, 512);
+      return sounding > 0 && sweep_explosions(w.sweep, 256) > sounding;
+    });
+    found[current] = !d.empty();
+    if (d.empty()) {
+      request_stop();
+      return;
+    }
+    const IterationDraws w = read_draws(d.data(), c.sweep, spawns, c.places);
+    game.spawn_range = static_cast<int32_t>(std::lround(c.spawn_product * 1000.0f / w.spawn));
+    for (float slot = 7; slot <= 12; ++slot) sprite_place(slot, -17, 60);
+    const float roll = easy_roll(w.roll);
+    watched = c.names_kind ? 7 + roll : 7;
+    if (c.names_kind) sprite_place(watched, c.slot_x, 60);
+    if (c.sweep) game.sweep_requested = 1;
+    slot_before = game.next_spawn_slot;
+    explosions_before = starts_of(run.b, game.explosion_sound);
+
+    StreamOutcome& o = want[current];
+    const Asteroid& a = game.asteroids[static_cast<size_t>(slot_before)];
+    o = {roll, 0, a.speed, a.drift, a.x, a.y, c.places ? 319.75f : sprite_x(watched) - 0.25f,
+         c.places ? round_even(183.0f * w.powerup_y) : 60, c.sweep ? sweep_explosions(w.sweep, 512) : 0, w.next};
+    if (spawns) {
+      o.spawn_slot = 1;
+      o.speed = double_speed(w.speed);
+      o.drift = w.drift - 0.5f;
+      // Drawn at (321, y) and moved once in the same iteration.
+      o.asteroid_x = 320.0f - o.speed;
+      o.asteroid_y = round_even(183.0f * w.y) + o.drift;
+    }
+  };
+  run.go();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(found[i]) << "no place in the stream fits the case";
+    const StreamOutcome &w = want[i], &s = seen[i];
+    EXPECT_EQ(s.roll, w.roll);
+    EXPECT_EQ(s.spawn_slot, w.spawn_slot);
+    EXPECT_EQ(s.speed, w.speed);
+    EXPECT_EQ(s.drift, w.drift);
+    EXPECT_EQ(s.asteroid_x, w.asteroid_x);
+    EXPECT_EQ(s.asteroid_y, w.asteroid_y);
+    EXPECT_EQ(s.powerup_x, w.powerup_x);
+    EXPECT_EQ(s.powerup_y, w.powerup_y);
+    EXPECT_EQ(s.explosions, w.explosions);
+    EXPECT_EQ(s.next, w.next);
+  }
 }
 
 // --- the sweep ---------------------------------------------------------------------------------
@@ -213,6 +364,84 @@ TEST(PlayLoop, DisplaySkipZeroAndTwo) {
     }
     EXPECT_EQ(game.asteroids[5].y, 50.0f + 0.25f * 5);
   }
+}
+
+// Every picture a solid block of its own colour, overlapping: the shot under a power-up, the
+// asteroids over each other in slot order, the ship over them, the power-ups over the ship and
+// each other, the sweep sprite over a power-up. One asteroid moves in that frame, and must show
+// where it stood before the move. The ship's picture is larger than its fixed hit box, so it
+// overlaps asteroids and power-ups that it does not touch.
+TEST(PlayLoop, APresentedFrameBackToFront) {
+  struct Block {
+    const char* picture;
+    int w, h;
+    uint32_t colour;
+    int x, y;  // where the frame shows it
+  };
+  // Back to front.
+  const std::vector<Block> blocks = {
+      {"PHZ", 12, 3, 0x40FF40, 95, 155},    // shot slot 0
+      {"A1", 16, 16, 0xE02020, 193, 90},    // asteroid slot 10
+      {"A2", 16, 16, 0x20E020, 200, 80},    // asteroid slot 11
+      {"A3", 16, 16, 0x2020E0, 210, 110},   // asteroid slot 12, moving
+      {"SS0", 30, 30, 0xE0E020, 180, 100},  // the ship
+      {"PU01", 16, 16, 0xE020E0, 205, 120},
+      {"PU02", 16, 16, 0x20E0E0, 212, 128},
+      {"PU03", 16, 16, 0xF08000, 100, 150},
+      {"PU04", 16, 16, 0x8000F0, -40, 60},
+      {"PU05", 16, 16, 0x00F080, -40, 80},
+      {"PU06", 16, 16, 0xF00080, 20, 50},
+      {"MIRG", 40, 40, 0x804000, -10, 40},  // the sweep sprite; its removal front is at 170
+  };
+  PlayRun run;
+  for (const Block& b : blocks)
+    write_bmp(run.data() / b.picture, b.w, b.h, [&](int, int) { return b.colour; });
+  CapturedFrame frame;
+  run.each = [&](int n, const CapturedFrame& f) {
+    if (n == 1) {
+      quiet_field();
+      game.sweep_requested = 1;
+    }
+    if (n == 2) {
+      // Placed so that this iteration's moves (the shot 2 right, power-ups a quarter left,
+      // the sweep 1 right) bring each to where the frame shows it.
+      game.shots[0] = Shot{blocks[0].x - 2.0f, static_cast<float>(blocks[0].y), 0};
+      for (int i = 0; i < 3; ++i) {
+        const Block& b = blocks[static_cast<size_t>(1 + i)];
+        still_asteroid(10 + i, static_cast<float>(b.x), static_cast<float>(b.y));
+        game.asteroids[static_cast<size_t>(10 + i)].sprite = static_cast<float>(4 + i);
+      }
+      game.asteroids[12].speed = 3;
+      game.asteroids[12].drift = 4;
+      sprite_place(2, static_cast<float>(blocks[4].x), static_cast<float>(blocks[4].y));
+      for (int k = 0; k < 6; ++k) {
+        const Block& b = blocks[static_cast<size_t>(5 + k)];
+        sprite_place(static_cast<float>(7 + k), b.x + 0.25f, static_cast<float>(b.y));
+      }
+      sprite_place(21, blocks[11].x - 1.0f, static_cast<float>(blocks[11].y));
+    }
+    if (n == 3) {
+      frame = f;
+      request_stop();
+    }
+  };
+  run.go();
+  ASSERT_EQ(frame.w, 320);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const Block* top = nullptr;
+      bool block_colour = false;
+      for (const Block& b : blocks) {
+        if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) top = &b;
+        block_colour = block_colour || frame.pixel(x, y) == (0xFF000000u | b.colour);
+      }
+      // Uncovered pixels show no picture's colour.
+      const bool right = top ? frame.pixel(x, y) == (0xFF000000u | top->colour) : !block_colour;
+      if (!right && wrong++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  EXPECT_EQ(wrong, 0) << "first at " << first;
 }
 
 // --- the status line ---------------------------------------------------------------------------
