@@ -88,22 +88,14 @@ inline int starts_of(HeadlessBackend& b, SoundHandle sound) {
   return v ? b.sound_model.starts(v) : 0;
 }
 
-// Puts the game's generator, from a fixed seed, at the first place in its stream where the
-// `n` draws that follow satisfy `fits`, and returns those draws; empty when the whole period
-// has none. Runs on the program thread (in a frame hook), so the next iteration draws them.
+// Puts the game's generator at the first place in its stream where the `n` draws that follow
+// satisfy `fits`, and returns those draws; empty when the whole period has none. Runs on the
+// program thread (in a frame hook), so the next iteration draws them.
 inline std::vector<float> stand_before(size_t n, const std::function<bool(const float*)>& fits) {
-  constexpr double kSeed = 1;
-  seed_random(kSeed);
-  std::vector<float> stream;
-  size_t at = 0;
-  for (;; ++at) {
-    if (at > (size_t{1} << 24)) return {};
-    while (stream.size() < at + n) stream.push_back(random_number());
-    if (fits(stream.data() + at)) break;
-  }
-  seed_random(kSeed);
-  for (size_t i = 0; i < at; ++i) random_number();
-  return std::vector<float>(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n));
+  const auto place = search_stream(n, [&](const std::vector<float>& w) { return fits(w.data()); });
+  if (!place) return {};
+  go_to(*place);
+  return place->draws;
 }
 
 // Rounding to the nearest whole number, ties to even, as the game rounds.

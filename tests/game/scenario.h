@@ -219,24 +219,27 @@ struct StreamPlace {
 };
 
 // The first place in the generator's whole period whose next `count` draws pass `fits`.
+// Draws from the generator of the program that calls it, on its program thread.
+inline std::optional<StreamPlace> search_stream(size_t count,
+                                                const std::function<bool(const std::vector<float>&)>& fits) {
+  seed_random(0);
+  std::vector<float> ring(count), window(count);
+  for (size_t i = 0; i < count; ++i) ring[i] = random_number();
+  for (int64_t skip = 0; skip < (int64_t{1} << 24); ++skip) {
+    const size_t head = static_cast<size_t>(skip % static_cast<int64_t>(count));
+    for (size_t i = 0; i < count; ++i) window[i] = ring[(head + i) % count];
+    if (fits(window)) return StreamPlace{skip, window};
+    ring[head] = random_number();
+  }
+  return std::nullopt;
+}
+
+// The same, searched by a program of its own, before a scenario runs.
 inline std::optional<StreamPlace> find_stream_place(size_t count,
                                                     const std::function<bool(const std::vector<float>&)>& fits) {
   HeadlessBackend b;
   std::optional<StreamPlace> found;
-  run_headless(b, [&] {
-    seed_random(0);
-    std::vector<float> ring(count), window(count);
-    for (size_t i = 0; i < count; ++i) ring[i] = random_number();
-    for (int64_t skip = 0; skip < (int64_t{1} << 24); ++skip) {
-      const size_t head = static_cast<size_t>(skip % static_cast<int64_t>(count));
-      for (size_t i = 0; i < count; ++i) window[i] = ring[(head + i) % count];
-      if (fits(window)) {
-        found = StreamPlace{skip, window};
-        return;
-      }
-      ring[head] = random_number();
-    }
-  });
+  run_headless(b, [&] { found = search_stream(count, fits); });
   return found;
 }
 
