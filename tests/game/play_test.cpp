@@ -449,18 +449,7 @@ TEST(PlayLoop, APresentedFrameBackToFront) {
 // Whether `text` in the 8 by 8 font stands at (x, 0) in `colour`: every glyph pixel in it, and
 // besides at most a few stars of the same colour in the cells.
 void expect_text(const CapturedFrame& f, int x, const std::string& text, uint32_t colour) {
-  int stray = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* rows = detail::glyph_rows(8, static_cast<unsigned char>(text[i]));
-    for (int y = 0; y < 8; ++y)
-      for (int b = 0; b < 8; ++b) {
-        const int px = x + 8 * static_cast<int>(i) + b;
-        const bool on = (rows[y] >> (7 - b)) & 1;
-        if (on) EXPECT_EQ(f.pixel(px, y), colour) << "\"" << text << "\" at (" << px << ", " << y << ")";
-        else if (f.pixel(px, y) == colour) ++stray;
-      }
-  }
-  EXPECT_LE(stray, 3) << text;
+  expect_text_at(f, x, 0, 8, text, colour, 3);
 }
 
 TEST(PlayLoop, StatusLinePixels) {
