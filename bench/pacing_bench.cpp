@@ -1,9 +1,9 @@
 // Loops that wait for keys on the real desktop backend: a loop paced by limit_frame_rate
 // that calls read_key once an iteration (the intro's notice, the title) and the rate it
 // reaches; a menu's loop of read_key alone and what it costs the whole process. Each runs
-// for a fixed time with no key pressed; a loop of bare 1 ms sleeps shows what any such
-// wake-up costs on the machine. Needs a display: bench/run_desktop_bench.sh gives
-// it an Xvfb.
+// for a fixed time with no key pressed; a loop of bare 4 ms sleeps (what an empty read_key
+// waits) shows what such a wake-up costs on the machine. Needs a display:
+// bench/run_desktop_bench.sh gives it an Xvfb.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,11 +55,11 @@ void BM_MenuReadKey(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuReadKey)->Iterations(1)->UseRealTime();
 
-// The machine's floor for the menu's figure: the backend's bare 1 ms sleep in a loop.
-void BM_BareSleep1Ms(benchmark::State& state) {
-  run_for_fixed_time(state, [] { kx::backend().sleep_ms(1); });
+// The machine's floor for the menu's figure: the backend's bare 4 ms sleep in a loop.
+void BM_BareSleep4Ms(benchmark::State& state) {
+  run_for_fixed_time(state, [] { kx::backend().sleep_ms(4); });
 }
-BENCHMARK(BM_BareSleep1Ms)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareSleep4Ms)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -74,10 +74,11 @@ struct Keyboard {
 };
 
 // A read_key that finds nothing waits this long for a press: it gives up its time slice
-// without spinning, and a press ends the wait at once. In a loop paced by the frame
-// limiter the wait ends at the limiter's next deadline at the latest, so the loop keeps
-// its rate.
-constexpr double kEmptyReadWaitMs = 1;
+// without spinning, and a press ends the wait at once. A menu polls read_key alone, so
+// this sets what a menu costs: 4 ms keeps it well under 1 % of a core. In a loop paced by
+// the frame limiter the wait ends at the limiter's next deadline at the latest, so the
+// loop keeps its rate.
+constexpr double kEmptyReadWaitMs = 4;
 
 std::mutex g_mutex;
 Keyboard g_keys;

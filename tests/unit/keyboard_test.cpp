@@ -249,13 +249,16 @@ TEST_F(Keyboard, ClosingTheWindowEndsAKeyWait) {
   install_backend(b_);
 }
 
-// An empty queue gives up the slice by waiting at most 1 ms, and a press ends that wait
-// at the moment it comes.
-TEST_F(Keyboard, AnEmptyReadKeyWaitsAtMostOneMillisecondOrUntilAPress) {
+// How long an empty read_key outside a paced loop waits for a press.
+constexpr double kEmptyReadWaitMs = 4;
+
+// An empty queue gives up the slice by waiting at most a few ms, and a press ends that
+// wait at the moment it comes.
+TEST_F(Keyboard, AnEmptyReadKeyWaitsAFewMillisecondsOrUntilAPress) {
   const double start = b_.now_ms;
   EXPECT_EQ(read_key(), "");
   EXPECT_GT(b_.now_ms, start);
-  EXPECT_LE(b_.now_ms, start + 1);
+  EXPECT_LE(b_.now_ms, start + kEmptyReadWaitMs);
   const double before = b_.now_ms;
   b_.tap_at(before + 0.25, 31, 's');
   EXPECT_EQ(read_key(), "");  // the press came during the wait
@@ -295,7 +298,7 @@ TEST_F(Keyboard, ALimiterAndReadKeyLoopKeepsItsRate) {
     }
     EXPECT_NEAR(b.now_ms - 1000, kIterations * 1000.0 / rate, 1e-6) << rate;
     EXPECT_EQ(b.yields, 0) << rate;
-    for (double ms : b.waits) EXPECT_LE(ms, std::min(1.0, 1000.0 / rate) + 1e-9) << rate;
+    for (double ms : b.waits) EXPECT_LE(ms, std::min(kEmptyReadWaitMs, 1000.0 / rate) + 1e-9) << rate;
   }
   install_backend(b_);
 }
@@ -313,7 +316,7 @@ TEST_F(Keyboard, AnEmptyReadKeyInALateLoopOnlyGivesUpTheSlice) {
   install_backend(b_);
 }
 
-// A menu calls read_key alone: each empty read waits its full millisecond, also right after
+// A menu calls read_key alone: each empty read waits its full time, also right after
 // a paced loop has ended and once its last deadline has long passed.
 TEST_F(Keyboard, WithoutALimiterCallAnEmptyReadKeyStillSleeps) {
   struct Case {
@@ -335,7 +338,7 @@ TEST_F(Keyboard, WithoutALimiterCallAnEmptyReadKeyStillSleeps) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(read_key(), "");
     EXPECT_EQ(b.yields, 0) << c.name;
     ASSERT_EQ(b.waits.size(), 50u) << c.name;
-    for (double ms : b.waits) EXPECT_EQ(ms, 1.0) << c.name;
+    for (double ms : b.waits) EXPECT_EQ(ms, kEmptyReadWaitMs) << c.name;
   }
   install_backend(b_);
 }
