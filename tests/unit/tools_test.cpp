@@ -277,24 +277,21 @@ TEST_F(ToolsTest, ResetWritesTheEmptyTableOverAnyFileAndTwiceInARow) {
   EXPECT_FALSE(exists(game_ + "/HS.DAT"));
 }
 
-// No ends with exit 0 and writes nothing; Yes goes on in the folder that is current.
-TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoThenFollowsTheAnswer) {
+// No ends with exit 0 and writes nothing; so does Yes, as in the other two tools: the
+// table is not written into the folder that is then current, nor anywhere else.
+TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoAndEndsWithEitherAnswer) {
   remove_tree(save_);
+  write_file(game_ + "/HS.DAT", "other HS.DAT");  // where the table would go after Yes
+  const auto before = snapshot(root_);
   for (const DialogAnswer answer : {DialogAnswer::no, DialogAnswer::yes}) {
-    const bool yes = answer == DialogAnswer::yes;
-    SCOPED_TRACE(yes ? "yes" : "no");
-    remove_tree(game_ + "/HS.DAT");
+    SCOPED_TRACE(answer == DialogAnswer::yes ? "yes" : "no");
     HeadlessBackend b;
     b.answers = {answer};
     EXPECT_EQ(run(b, reset_high_score_file), 0);
     ASSERT_EQ(b.reports.size(), 1u);
     EXPECT_EQ(b.reports[0].caption, "Unhandled Error #76");
     EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
-    if (yes) {
-      EXPECT_EQ(read_file(game_ + "/HS.DAT"), kEmptyTable);
-    } else {
-      EXPECT_FALSE(exists(game_ + "/HS.DAT"));
-    }
+    EXPECT_EQ(snapshot(root_), before);
   }
 }
 
