@@ -20,6 +20,7 @@
 
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/leftovers.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 
@@ -623,11 +624,19 @@ void open_file_replacing(const Text& name, FileNumber number) {
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Temporary files are named ".<file>.<pid>.<n>.tmp": those of writers killed before their
+  // rename are removed here, when the file is next rewritten.
+  const std::string head = "." + base + ".";
+  if (const int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folder_fd >= 0) {
+    remove_leftovers(folder_fd, [&](std::string_view name) { return writer_in_name(name, head, ".", ".tmp"); });
+    close_fd(folder_fd);
+  }
   std::string temp;
   int fd = -1;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
-    temp = folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
+    temp = folder + head + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
     do {
       fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);

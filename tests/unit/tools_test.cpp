@@ -24,6 +24,7 @@
 
 #include "platform/backends/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/support/processes.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 #include "tools/copy_program.h"
@@ -794,28 +795,11 @@ TEST_F(CopyProgramTest, ASourceThatIsTheDestinationThroughLinksIsLeftAsItIs) {
   }
 }
 
-// The pid of a child that has ended: reaped (no process has that pid), or not yet (a
-// zombie, as a killed copy is until someone reaps it).
-pid_t pid_of_an_ended_child(bool reap) {
-  pid_t pid = 0;
-  char arg0[] = "true";
-  char* argv[] = {arg0, nullptr};
-  EXPECT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
-  if (reap) {
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return pid;
-  }
-  siginfo_t info{};
-  EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
-  return pid;
-}
-
 // What killed copies left in the destination folder goes with the next copy into it: only
 // regular files named as the copy program names its temporary files, whose writer is gone.
 TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
-  const std::string gone = std::to_string(pid_of_an_ended_child(true));
-  const pid_t zombie = pid_of_an_ended_child(false);
+  const std::string gone = std::to_string(testing::pid_of_an_ended_child(true));
+  const pid_t zombie = testing::pid_of_an_ended_child(false);
   struct Case {
     std::string name;
     bool folder;
