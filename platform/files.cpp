@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ constexpr size_t kMaxFieldBytes = 16u * 1024 * 1024;
 struct OpenFile {
   int fd = -1;
   int32_t mode = 0;
-  // Input: a read buffer over the file.
-  std::vector<uint8_t> buf;
+  // Input: a read buffer over the file, made at the first read and left unfilled, so a
+  // small file costs no more memory than its bytes touch.
+  std::unique_ptr<uint8_t[]> buf;
   size_t pos = 0;
   size_t len = 0;
   bool raw_end = false;  // the file itself has no more bytes
@@ -96,10 +98,10 @@ int release(OpenFile& f, bool commit) {
 int raw_peek(OpenFile& f) {
   if (f.pos < f.len) return f.buf[f.pos];
   if (f.raw_end) return -1;
-  if (f.buf.size() != kReadChunk) f.buf.resize(kReadChunk);
+  if (!f.buf) f.buf = std::make_unique_for_overwrite<uint8_t[]>(kReadChunk);
   ssize_t n;
   do {
-    n = ::read(f.fd, f.buf.data(), f.buf.size());
+    n = ::read(f.fd, f.buf.get(), kReadChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {  // a read error ends the input like the end of the file
     f.raw_end = true;
@@ -151,7 +153,7 @@ int take_until(OpenFile& f, Text* out, Stop stop) {
     while (i < f.len && f.buf[i] != kEndOfFileByte && !stop(f.buf[i])) ++i;
     if (out && out->size() < kMaxFieldBytes) {
       const size_t n = std::min(i - f.pos, kMaxFieldBytes - out->size());
-      out->append(reinterpret_cast<const char*>(f.buf.data() + f.pos), n);
+      out->append(reinterpret_cast<const char*>(f.buf.get() + f.pos), n);
     }
     f.pos = i;
   }
