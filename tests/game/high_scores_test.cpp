@@ -20,7 +20,7 @@
 #include "sprlib/sprlib.h"
 #include "tests/game/scenario.h"
 #include "tests/support/game_folder.h"
-#include "tests/support/processes.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/reports.h"
 
 namespace kx {

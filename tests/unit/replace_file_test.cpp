@@ -17,7 +17,7 @@
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/files.h"
-#include "tests/support/processes.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
@@ -199,17 +199,14 @@ TEST(ReplaceFile, TheNextReplacementRemovesTheTemporaryFileOfAKilledWriter) {
 // Only regular files of the exact shape ".<file>.<pid>.<n>.tmp" for the file being replaced
 // go, and only when their writer has ended.
 TEST(ReplaceFile, RemovesOnlyTheFilesOfEndedWritersOfThisFile) {
-  const std::string gone = std::to_string(testing::pid_of_an_ended_child(true));
-  const pid_t zombie = testing::pid_of_an_ended_child(false);
-  struct Case {
-    std::string name;
-    bool folder;
-    bool removed;
-  };
-  const std::vector<Case> cases = {
+  const testing::EndedWriters ended;
+  const std::string& gone = ended.gone;
+  testing::TempFolder dir;
+  write_file(dir / "T.DAT", kOld);
+  const std::vector<std::string> kept = testing::make_leftovers(dir.path(), {
       {".T.DAT." + gone + ".0.tmp", false, true},
       {".T.DAT." + gone + ".4294967295.tmp", false, true},
-      {".T.DAT." + std::to_string(zombie) + ".7.tmp", false, true},
+      {".T.DAT." + ended.zombie + ".7.tmp", false, true},
       {".T.DAT.1.0.tmp", false, false},  // pid 1 is always there
       {".T.DAT." + std::to_string(::getpid()) + ".99.tmp", false, false},
       {".U.DAT." + gone + ".0.tmp", false, false},
@@ -224,15 +221,7 @@ TEST(ReplaceFile, RemovesOnlyTheFilesOfEndedWritersOfThisFile) {
       {".T.DAT.1000000000.0.tmp", false, false},  // no pid has ten digits
       {".T.DAT." + gone + ".1.tmp", true, false},
       {".HS.DAT.XCOPY-" + gone + "-0", false, false},  // the copy program's, not this layer's
-  };
-  testing::TempFolder dir;
-  write_file(dir / "T.DAT", kOld);
-  std::vector<std::string> left;
-  for (const Case& c : cases) {
-    if (c.folder) fs::create_directory(dir / c.name);
-    else write_file(dir / c.name, "part of an old table");
-    if (!c.removed) left.push_back(c.name);
-  }
+  });
   HeadlessBackend b;
   run_headless(b, [] {
     open_t();
@@ -241,11 +230,9 @@ TEST(ReplaceFile, RemovesOnlyTheFilesOfEndedWritersOfThisFile) {
     EXPECT_EQ(pending_error(), 0);
   });
   std::vector<std::string> after = others(dir.path(), "T.DAT");
-  std::sort(left.begin(), left.end());
   std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, left);
+  EXPECT_EQ(after, kept);
   EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
-  ::waitpid(zombie, nullptr, 0);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 
 #include "platform/backends/headless/headless.h"
 #include "platform/platform.h"
-#include "tests/support/processes.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 #include "tools/copy_program.h"
@@ -798,18 +798,13 @@ TEST_F(CopyProgramTest, ASourceThatIsTheDestinationThroughLinksIsLeftAsItIs) {
 // What killed copies left in the destination folder goes with the next copy into it: only
 // regular files named as the copy program names its temporary files, whose writer is gone.
 TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
-  const std::string gone = std::to_string(testing::pid_of_an_ended_child(true));
-  const pid_t zombie = testing::pid_of_an_ended_child(false);
-  struct Case {
-    std::string name;
-    bool folder;
-    bool removed;
-  };
-  const std::vector<Case> cases = {
+  const testing::EndedWriters ended;
+  const std::string& gone = ended.gone;
+  std::vector<std::string> left = testing::make_leftovers(to_, {
       {".HS.DAT.XCOPY-" + gone + "-0", false, true},
       {".CONFIG.CFG.XCOPY-" + gone + "-12", false, true},
       {".a.XCOPY-b.XCOPY-" + gone + "-3", false, true},
-      {".HS.DAT.XCOPY-" + std::to_string(zombie) + "-0", false, true},
+      {".HS.DAT.XCOPY-" + ended.zombie + "-0", false, true},
       {".HS.DAT.XCOPY-1-0", false, false},  // pid 1 is always there
       {".HS.DAT.XCOPY-" + std::to_string(::getpid()) + "-0", false, false},
       {"HS.DAT.XCOPY-" + gone + "-0", false, false},
@@ -819,19 +814,13 @@ TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
       {".XCOPY-" + gone + "-0", false, false},
       {".HS.DAT.xcopy-" + gone + "-0", false, false},
       {".HS.DAT.XCOPY-" + gone + "-1", true, false},
-  };
-  write_file(from_ + "/HS.DAT", "scores");
-  std::vector<std::string> left = {"HS.DAT"};
-  for (const Case& c : cases) {
-    if (c.folder) make_folder_at(to_ + "/" + c.name);
-    else write_file(to_ + "/" + c.name, "part of an old copy");
-    if (!c.removed) left.push_back(c.name);
-  }
+  });
+  left.push_back("HS.DAT");
   std::sort(left.begin(), left.end());
+  write_file(from_ + "/HS.DAT", "scores");
   EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", to_}), kCopyDone) << err_.str();
   EXPECT_EQ(read_file(to_ + "/HS.DAT"), "scores");
   EXPECT_EQ(list_folder(to_), left);
-  ::waitpid(zombie, nullptr, 0);
 }
 
 // The temporary file's name is longer than the file's; it is made inside the folder, so a
