@@ -795,7 +795,9 @@ TEST(BossFight, MissingOrDamagedFiles) {
     // The pause of the banner is kept; a missing result sound leaves 0.1 s.
     EXPECT_GE(first_loop_ms - banner_ms, 1989.99);
     EXPECT_LT(first_loop_ms - banner_ms, 1990.0 + 2 * 1000.0 / 60);
-    if (std::string(c.file) == "KXBF") EXPECT_EQ(boss_music, 0);
+    if (std::string(c.file) == "KXBF") {
+      EXPECT_EQ(boss_music, 0);
+    }
     if (std::string(c.file) == "KXBW" || std::string(c.file) == "KXBL") {
       ASSERT_GE(result_ms.size(), 3u);
       EXPECT_NEAR(result_ms[2] - result_ms[1], 100.0, 10.0);
