@@ -15,11 +15,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core.h"
 #include "platform/internal.h"
+#include "platform/leftovers.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 
@@ -35,8 +37,9 @@ constexpr size_t kMaxFieldBytes = 16u * 1024 * 1024;
 struct OpenFile {
   int fd = -1;
   int32_t mode = 0;
-  // Input: a read buffer over the file.
-  std::vector<uint8_t> buf;
+  // Input: a read buffer over the file, made at the first read and left unfilled, so a
+  // small file costs no more memory than its bytes touch.
+  std::unique_ptr<uint8_t[]> buf;
   size_t pos = 0;
   size_t len = 0;
   bool raw_end = false;  // the file itself has no more bytes
@@ -95,10 +98,10 @@ int release(OpenFile& f, bool commit) {
 int raw_peek(OpenFile& f) {
   if (f.pos < f.len) return f.buf[f.pos];
   if (f.raw_end) return -1;
-  if (f.buf.size() != kReadChunk) f.buf.resize(kReadChunk);
+  if (!f.buf) f.buf = std::make_unique_for_overwrite<uint8_t[]>(kReadChunk);
   ssize_t n;
   do {
-    n = ::read(f.fd, f.buf.data(), f.buf.size());
+    n = ::read(f.fd, f.buf.get(), kReadChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {  // a read error ends the input like the end of the file
     f.raw_end = true;
@@ -150,7 +153,7 @@ int take_until(OpenFile& f, Text* out, Stop stop) {
     while (i < f.len && f.buf[i] != kEndOfFileByte && !stop(f.buf[i])) ++i;
     if (out && out->size() < kMaxFieldBytes) {
       const size_t n = std::min(i - f.pos, kMaxFieldBytes - out->size());
-      out->append(reinterpret_cast<const char*>(f.buf.data() + f.pos), n);
+      out->append(reinterpret_cast<const char*>(f.buf.get() + f.pos), n);
     }
     f.pos = i;
   }
@@ -623,11 +626,19 @@ void open_file_replacing(const Text& name, FileNumber number) {
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Temporary files are named ".<file>.<pid>.<n>.tmp": those of writers killed before their
+  // rename are removed here, when the file is next rewritten.
+  const std::string head = "." + base + ".";
+  if (const int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folder_fd >= 0) {
+    remove_leftovers(folder_fd, [&](std::string_view name) { return writer_in_name(name, head, ".", ".tmp"); });
+    close_fd(folder_fd);
+  }
   std::string temp;
   int fd = -1;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
-    temp = folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
+    temp = folder + head + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
     do {
       fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);

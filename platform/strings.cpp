@@ -58,7 +58,10 @@ Text single_to_string(float x) {
 Text int16_to_string(int16_t n) {
   detail::enter();
   const int v = n;
-  return (v >= 0 ? " " : "-") + std::to_string(v < 0 ? -v : v);
+  // Appended, not prepended: GCC 12 takes an insert at the front for an overlapping copy.
+  Text text(1, v >= 0 ? ' ' : '-');
+  text += std::to_string(v < 0 ? -v : v);
+  return text;
 }
 
 Text string_ltrim(const Text& s) {

@@ -1,6 +1,5 @@
 #include "tools/copy_program.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,9 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
+
+#include "platform/leftovers.h"
 
 namespace kx {
 namespace {
@@ -100,62 +101,12 @@ bool copy_contents(int from, int to) {
   }
 }
 
-// The pid in a name of our temporary files, or 0 when the name is not one of them.
-pid_t writer_of(const char* name) {
-  if (name[0] != '.') return 0;
-  const char* mark = std::strstr(name + 1, kTemporaryMark);
-  if (mark == nullptr || mark == name + 1) return 0;
-  for (const char* next; (next = std::strstr(mark + 1, kTemporaryMark)) != nullptr;) mark = next;
-  const char* p = mark + sizeof kTemporaryMark - 1;
-  const char* pid_end = p;
-  while (std::isdigit(static_cast<unsigned char>(*pid_end))) ++pid_end;
-  if (pid_end == p || pid_end - p > 9 || *pid_end != '-') return 0;
-  const char* n = pid_end + 1;
-  const char* n_end = n;
-  while (std::isdigit(static_cast<unsigned char>(*n_end))) ++n_end;
-  if (n_end == n || *n_end != '\0') return 0;
-  return static_cast<pid_t>(std::strtol(p, nullptr, 10));
-}
-
-// Whether the process has ended: no such process, or one that has ended and was not yet
-// reaped by its parent (a killed copy's parent is often gone, and the reaper may be slow).
-bool process_gone(pid_t pid) {
-  if (::kill(pid, 0) == 0 || errno != ESRCH) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    std::FILE* f = std::fopen(path, "re");
-    if (f == nullptr) return errno == ENOENT;
-    char stat[512];
-    const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
-    std::fclose(f);
-    stat[n] = '\0';
-    // "pid (name) state ...": the name may hold blanks and parentheses.
-    const char* close = std::strrchr(stat, ')');
-    return close != nullptr && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
-  }
-  return true;
-}
-
-// Removes the temporary files that copies into this folder left when they were killed:
-// only regular files of our naming whose writer is gone.
-void remove_leftovers(int folder_fd) {
-  const int fd = ::dup(folder_fd);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    const pid_t writer = writer_of(entry->d_name);
-    if (writer <= 0 || writer == ::getpid()) continue;
-    if (!process_gone(writer)) continue;
-    struct stat st;
-    if (::fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    ::unlinkat(folder_fd, entry->d_name, 0);
-  }
-  ::closedir(dir);
+// The pid in a name of our temporary files, ".<file>.XCOPY-<pid>-<n>", or 0 when the name
+// is not one of them.
+pid_t writer_of(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark < 2) return 0;
+  return writer_in_name(name, name.substr(0, mark + sizeof kTemporaryMark - 1), "-", "");
 }
 
 // Creates a new temporary file in the folder, with the source's permissions less the
@@ -270,7 +221,7 @@ int run_copy_program(const std::vector<std::string>& args, std::ostream& err) {
       same_st.st_dev == source_st.st_dev && same_st.st_ino == source_st.st_ino)
     return kCopyDone;
 
-  remove_leftovers(fds.folder);
+  remove_leftovers(fds.folder, writer_of);
   fds.temporary = create_temporary(fds.folder, name, source_st.st_mode);
   if (fds.temporary < 0) {
     err << "XCOPY: Cannot write in " << o.destination << ": " << error_text() << "\n";

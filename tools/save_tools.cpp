@@ -20,7 +20,8 @@ const Text kConfigFile = "\\CONFIG.CFG";
 const Text kHighScoreFileName = "\\HS.DAT";
 
 // A folder change that failed leaves the tool in a folder the later steps do not mean;
-// after Yes on its report the tool ends there instead of deleting or copying anything.
+// after Yes on its report the tool ends there instead of writing, deleting or copying
+// anything.
 void enter_folder(unsigned line, const Text& path) {
   bool failed = false;
   step(line, [&] {
@@ -88,8 +89,8 @@ Text build_copy_command(const Text& source_folder, const Text& file_name,
 }
 
 void reset_high_score_file() {
-  step(1, [] { change_folder(".."); });
-  step(2, [] { change_folder("SAVE"); });
+  enter_folder(1, "..");
+  enter_folder(2, "SAVE");
   step(3, [] { open_file("HS.DAT", kFileOutput, kHighScoreFile); });
   step(4, [] {
     // Once a piece fails the pending error makes the rest of the line do nothing.

@@ -3,14 +3,16 @@
 // every rule held, or what went wrong. The libFuzzer programs (fuzz_main.cpp) abort on a
 // non-empty answer; the replay test in tests/unit runs the same functions under gcc.
 #pragma once
-#include <fcntl.h>
-#include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
@@ -24,53 +26,36 @@ namespace kx::fuzz {
 
 namespace detail {
 
-// One private folder per process (parallel fuzzing jobs and test programs must not share
-// files), removed at exit.
-inline std::string g_scratch_dir;
-inline void remove_scratch() {
-  for (const char* name : {"/in", "/in.sound", "/in.image"}) ::unlink((g_scratch_dir + name).c_str());
-  ::rmdir(g_scratch_dir.c_str());
-}
-
-inline const std::string& scratch_dir() {
-  if (g_scratch_dir.empty()) {
-    const char* t = std::getenv("TMPDIR");
-    std::string pattern = std::string(t && *t ? t : "/tmp") + "/kxfuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    g_scratch_dir = pattern;
-    std::atexit(remove_scratch);
-  }
-  return g_scratch_dir;
-}
-
-// Writes `size` bytes (after `prefix`) to a file in the scratch folder; returns its path.
-inline std::string write_input(const char* name, const std::string& prefix, const uint8_t* data,
-                               size_t size) {
-  const std::string path = scratch_dir() + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Each input is written into a memory file of its own name, made once per process, and
+// opened by the layer through "/proc/self/fd/N" as any other path: nothing touches the disk,
+// and nothing is left behind however a run ends (a time-out or running out of memory ends
+// it without atexit handlers).
+inline std::string write_input(const char* name, std::string_view bytes) {
+  static std::map<std::string, int> files;
+  auto [it, made] = files.try_emplace(name, -1);
+  if (made) it->second = ::memfd_create(name, MFD_CLOEXEC);
+  const int fd = it->second;
   if (fd < 0) {
-    std::perror(path.c_str());
+    std::perror("memfd_create");
     std::abort();
   }
-  auto put = [&](const void* p, size_t n) {
-    const char* c = static_cast<const char*>(p);
-    while (n > 0) {
-      const ssize_t w = ::write(fd, c, n);
-      if (w <= 0) {
-        std::perror(path.c_str());
-        std::abort();
-      }
-      c += w;
-      n -= static_cast<size_t>(w);
+  if (::ftruncate(fd, 0) != 0) {
+    std::perror(name);
+    std::abort();
+  }
+  for (off_t at = 0; at < static_cast<off_t>(bytes.size());) {
+    const ssize_t w = ::pwrite(fd, bytes.data() + at, bytes.size() - static_cast<size_t>(at), at);
+    if (w <= 0) {
+      std::perror(name);
+      std::abort();
     }
-  };
-  put(prefix.data(), prefix.size());
-  if (size) put(data, size);
-  ::close(fd);
-  return path;
+    at += w;
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+inline std::string_view as_text(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
 }
 
 // One headless program per process with a 40 by 30 screen, made at the first input and
@@ -89,7 +74,7 @@ inline HeadlessBackend& program() {
 
 // Reads the file `path` (whose bytes are `file`) field by field, text first or number
 // first, until file_at_end; every rule of the readers that can be seen from outside.
-inline std::string read_all_fields(const std::string& path, const std::string& file, bool text_first) {
+inline std::string read_all_fields(const std::string& path, std::string_view file, bool text_first) {
   std::string problem;
   program();
   close_file();
@@ -100,7 +85,7 @@ inline std::string read_all_fields(const std::string& path, const std::string& f
       return;
     }
     // Nothing at or after the first byte 26 is ever read.
-    const std::string readable = file.substr(0, file.find('\x1A'));
+    const std::string_view readable = file.substr(0, file.find('\x1A'));
     size_t cursor = 0;  // text fields are slices of the file, in order
     // Every read that is not at the end moves on by at least one byte.
     const size_t max_reads = file.size() + 2;
@@ -156,17 +141,22 @@ inline std::string read_all_fields(const std::string& path, const std::string& f
 // number first; then once more placed across the reader's 64 KiB buffer boundary, behind
 // one quoted field that fills the buffer up to the middle of the input.
 inline std::string sequential_readers(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string path = detail::write_input("in", "", data, size);
+  const std::string_view bytes = detail::as_text(data, size);
+  const std::string path = detail::write_input("in", bytes);
   for (bool text_first : {true, false}) {
     std::string p = detail::read_all_fields(path, bytes, text_first);
     if (!p.empty()) return p + (text_first ? ", text first" : ", number first");
   }
   constexpr size_t kBuffer = 64 * 1024;
   if (size / 2 + 3 < kBuffer) {
-    const std::string filler = '"' + std::string(kBuffer - size / 2 - 3, 'x') + "\",";
-    const std::string moved = detail::write_input("in", filler, data, size);
-    std::string p = detail::read_all_fields(moved, filler + bytes, true);
+    // Made in one piece: under the address sanitizer every large block costs fresh pages.
+    std::string moved;
+    moved.reserve(kBuffer + size);
+    moved += '"';
+    moved.append(kBuffer - size / 2 - 3, 'x');
+    moved += "\",";
+    moved += bytes;
+    std::string p = detail::read_all_fields(detail::write_input("in", moved), moved, true);
     if (!p.empty()) return p + ", across the buffer boundary";
   }
   return {};
@@ -175,7 +165,7 @@ inline std::string sequential_readers(const uint8_t* data, size_t size) {
 // load_image: the bytes become a picture file. A load gives -1 or a whole picture, and
 // never an error; the picture draws, copies and frees like any other.
 inline std::string load_image(const uint8_t* data, size_t size) {
-  const std::string path = detail::write_input("in.image", "", data, size);
+  const std::string path = detail::write_input("in.image", detail::as_text(data, size));
   std::string problem;
   detail::program();
   kx::free_images_except_screen();
@@ -217,7 +207,7 @@ inline std::string load_image(const uint8_t* data, size_t size) {
 // sound of whole frames at 44100 Hz in one or two channels, and never an error; the
 // sound plays, stops and closes, and its voice is released.
 inline std::string load_sound(const uint8_t* data, size_t size) {
-  const std::string path = detail::write_input("in.sound", "", data, size);
+  const std::string path = detail::write_input("in.sound", detail::as_text(data, size));
   std::string problem;
   HeadlessBackend& b = detail::program();
   const size_t voices = b.sound_model.voice_count();

@@ -69,7 +69,7 @@ struct PictureCase {
 // wide plus the 4 columns it is shifted left, and 4 more on the right; the sweep covers
 // the screen's 200 rows from y = -12.
 const PictureCase kPictures[] = {
-    {"KXWI", PicturePath::jpeg, 32, 32},      {"KXLOGO", PicturePath::png, 328, 100},
+    {"KXWI", PicturePath::jpeg, 32, 32},      {"KXLOGO", PicturePath::png, 328, 80},
     {"SS0", PicturePath::png, 14, 14},        {"PHZ", PicturePath::png, 14, 3},
     {"PHZ1", PicturePath::png, 14, 3},        {"A1", PicturePath::png, 16, 16},
     {"A2", PicturePath::bmp, 16, 16},         {"A3", PicturePath::png, 16, 16},
@@ -321,8 +321,10 @@ TEST(GeneratedPictures, SweepCrestRunsDownColumn180OfEveryScreenRow) {
   }
 }
 
-TEST(GeneratedPictures, LogoStaysOnScreenAndAbovePressEnter) {
-  // Drawn at (-4, 0): columns 4 to 323 are the screen's 0 to 319; "Press [ENTER]" is at y 152.
+TEST(GeneratedPictures, LogoStaysOnScreenAndAboveTheQuitPromptsRow) {
+  // Drawn at (-4, 0): columns 4 to 323 are the screen's 0 to 319, rows are the screen's. The
+  // title's quit prompt prints in text row 6 (y 80 to 95), which must stay dark to be read;
+  // "Press [ENTER]" is at y 152.
   const auto loaded = load_every_picture();
   const LoadedPicture& p = loaded.at("KXLOGO");
   int left = p.width, right = -1, bottom = -1;
@@ -335,8 +337,9 @@ TEST(GeneratedPictures, LogoStaysOnScreenAndAbovePressEnter) {
       }
   EXPECT_GE(left, 4);
   EXPECT_LE(right, 323);
-  EXPECT_LT(bottom, 152);
+  EXPECT_LT(bottom, 80);
   EXPECT_GT(right - left, 200);  // a logo, not a speck
+  EXPECT_GT(bottom, 40);
 }
 
 // --- sounds -------------------------------------------------------------------------------------

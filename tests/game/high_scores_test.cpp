@@ -20,6 +20,7 @@
 #include "sprlib/sprlib.h"
 #include "tests/game/scenario.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/reports.h"
 
 namespace kx {
@@ -294,6 +295,19 @@ TEST(HighScoreFile, RewriteReplacesTheFileAndKeepsItsPermissions) {
   struct stat st {};
   ASSERT_EQ(::stat(run.hs_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(run.strays().empty());
+}
+
+// A game killed while it rewrote the table left its temporary file in "SAVE"; the next
+// rewrite removes it.
+TEST(HighScoreFile, RewriteRemovesWhatAKilledGameLeftInSave) {
+  SaveRun run(kTable543);
+  const std::string leftover = ".HS.DAT." + std::to_string(testing::pid_of_an_ended_child(true)) + ".3.tmp";
+  write_file(run.root / ("SAVE/" + leftover), "500,4");
+  EXPECT_EQ(run.strays(), std::vector<std::string>{leftover});
+  run.run([] { high_score_insert(3, "X", 350, ""); });
+  EXPECT_TRUE(run.b.reports.empty()) << testing::first_report(run.b);
+  EXPECT_EQ(run.hs(), rec("500,400,350", {"A", "B", "X", " [ON EASY]", " [ON MEDIUM]", ""}));
   EXPECT_TRUE(run.strays().empty());
 }
 

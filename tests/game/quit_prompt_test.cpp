@@ -92,8 +92,17 @@ TEST(QuitPrompt, StandsAtRowSixOnTheTitleWithoutBackgroundFill) {
       else if (now != was) ++changed_elsewhere;
     }
   EXPECT_GT(glyph, 100);
-  EXPECT_GT(background_kept, 0);  // the logo shows between the letters
+  EXPECT_GT(background_kept, 0);  // stars show between the letters
   EXPECT_EQ(changed_elsewhere, 0);
+  // The prompt's row holds nothing of the logo, only the stars' greys on black, so the
+  // prompt reads cleanly.
+  int not_star = 0;
+  for (int y = 80; y < 96; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t p = before.pixel(x, y);
+      if (((p >> 16) & 0xFF) != (p & 0xFF) || ((p >> 8) & 0xFF) != (p & 0xFF)) ++not_star;
+    }
+  EXPECT_EQ(not_star, 0);
 }
 
 TEST(QuitPrompt, FromTheIntro) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "tests/fuzz/targets.h"
 
 namespace kx {
@@ -62,6 +63,35 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                                            Target{"image", &fuzz::load_image},
                                            Target{"sound", &fuzz::load_sound}),
                          [](const auto& info) { return std::string(info.param.folder); });
+
+// A picture or sound that cannot be opened is only a failed load to the targets, so they
+// would pass every input unseen if theirs never reached the layer: it must, whole.
+TEST(FuzzInput, ReachesTheLayerWholeThroughItsPath) {
+  const fs::path seeds = fs::path(KX_SOURCE_DIR) / "tests/fuzz/corpus";
+  const auto png = read_bytes(seeds / "image/png-3x2-alpha");
+  const auto wav = read_bytes(seeds / "sound/wav-16bit-mono-44100");
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(wav.empty());
+  std::vector<uint8_t> back;
+  const std::string long_path = fuzz::detail::write_input("in.test", fuzz::detail::as_text(png.data(), png.size()));
+  ASSERT_TRUE(detail::read_whole_file(long_path, back));
+  EXPECT_EQ(back, png);
+  // A shorter input after it keeps none of its bytes.
+  const std::string short_path = fuzz::detail::write_input("in.test", "ab");
+  EXPECT_EQ(short_path, long_path);
+  ASSERT_TRUE(detail::read_whole_file(short_path, back));
+  EXPECT_EQ(back, (std::vector<uint8_t>{'a', 'b'}));
+
+  fuzz::detail::program();
+  const ImageHandle picture = load_image(fuzz::detail::write_input("in.image", fuzz::detail::as_text(png.data(), png.size())));
+  EXPECT_LT(picture, -1);
+  EXPECT_EQ(image_width(picture), 3);
+  free_image(picture);
+  const SoundHandle sound = load_sound(fuzz::detail::write_input("in.sound", fuzz::detail::as_text(wav.data(), wav.size())));
+  EXPECT_GT(sound, 0);
+  close_sound(sound);
+  EXPECT_EQ(pending_error(), 0);
+}
 
 }  // namespace
 }  // namespace kx

@@ -3,18 +3,21 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/backends/headless/headless.h"
 #include "platform/core.h"
 #include "platform/files.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
@@ -156,6 +159,80 @@ TEST(ReplaceFile, KeepsPermissionsAndLinks) {
   ASSERT_EQ(::stat((dir / "real/T.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_TRUE(others(dir / "real", "T.DAT").empty());
+}
+
+// A writer killed between its open and its close leaves its temporary file; the next
+// replacement of the same file removes it.
+TEST(ReplaceFile, TheNextReplacementRemovesTheTemporaryFileOfAKilledWriter) {
+  testing::TempFolder dir;
+  write_file(dir / "T.DAT", kOld);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    HeadlessBackend b;
+    run_headless(b, [] {
+      open_t();
+      write_t();
+      ::kill(::getpid(), SIGKILL);
+    });
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const std::vector<std::string> left = others(dir.path(), "T.DAT");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".T.DAT." + std::to_string(writer) + ".") && left[0].ends_with(".tmp"))
+      << left[0];
+  EXPECT_EQ(read_file(dir / "T.DAT"), kOld);
+
+  HeadlessBackend b;
+  run_headless(b, [] {
+    open_t();
+    write_t();
+    close_t();
+  });
+  EXPECT_TRUE(others(dir.path(), "T.DAT").empty());
+  EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
+}
+
+// Only regular files of the exact shape ".<file>.<pid>.<n>.tmp" for the file being replaced
+// go, and only when their writer has ended.
+TEST(ReplaceFile, RemovesOnlyTheFilesOfEndedWritersOfThisFile) {
+  const testing::EndedWriters ended;
+  const std::string& gone = ended.gone;
+  testing::TempFolder dir;
+  write_file(dir / "T.DAT", kOld);
+  const std::vector<std::string> kept = testing::make_leftovers(dir.path(), {
+      {".T.DAT." + gone + ".0.tmp", false, true},
+      {".T.DAT." + gone + ".4294967295.tmp", false, true},
+      {".T.DAT." + ended.zombie + ".7.tmp", false, true},
+      {".T.DAT.1.0.tmp", false, false},  // pid 1 is always there
+      {".T.DAT." + std::to_string(::getpid()) + ".99.tmp", false, false},
+      {".U.DAT." + gone + ".0.tmp", false, false},
+      {".t.dat." + gone + ".0.tmp", false, false},
+      {"T.DAT." + gone + ".0.tmp", false, false},
+      {".T.DAT." + gone + ".0.tmp~", false, false},
+      {".T.DAT." + gone + ".0.TMP", false, false},
+      {".T.DAT." + gone + "..tmp", false, false},
+      {".T.DAT." + gone + ".tmp", false, false},
+      {".T.DAT.." + gone + ".0.tmp", false, false},
+      {".T.DAT." + gone + ".0x.tmp", false, false},
+      {".T.DAT.1000000000.0.tmp", false, false},  // no pid has ten digits
+      {".T.DAT." + gone + ".1.tmp", true, false},
+      {".HS.DAT.XCOPY-" + gone + "-0", false, false},  // the copy program's, not this layer's
+  });
+  HeadlessBackend b;
+  run_headless(b, [] {
+    open_t();
+    write_t();
+    close_t();
+    EXPECT_EQ(pending_error(), 0);
+  });
+  std::vector<std::string> after = others(dir.path(), "T.DAT");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, kept);
+  EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "platform/backends/headless/headless.h"
 #include "platform/platform.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 #include "tools/copy_program.h"
@@ -277,24 +278,21 @@ TEST_F(ToolsTest, ResetWritesTheEmptyTableOverAnyFileAndTwiceInARow) {
   EXPECT_FALSE(exists(game_ + "/HS.DAT"));
 }
 
-// No ends with exit 0 and writes nothing; Yes goes on in the folder that is current.
-TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoThenFollowsTheAnswer) {
+// No ends with exit 0 and writes nothing; so does Yes, as in the other two tools: the
+// table is not written into the folder that is then current, nor anywhere else.
+TEST_F(ToolsTest, ResetWithoutSaveReportsLineTwoAndEndsWithEitherAnswer) {
   remove_tree(save_);
+  write_file(game_ + "/HS.DAT", "other HS.DAT");  // where the table would go after Yes
+  const auto before = snapshot(root_);
   for (const DialogAnswer answer : {DialogAnswer::no, DialogAnswer::yes}) {
-    const bool yes = answer == DialogAnswer::yes;
-    SCOPED_TRACE(yes ? "yes" : "no");
-    remove_tree(game_ + "/HS.DAT");
+    SCOPED_TRACE(answer == DialogAnswer::yes ? "yes" : "no");
     HeadlessBackend b;
     b.answers = {answer};
     EXPECT_EQ(run(b, reset_high_score_file), 0);
     ASSERT_EQ(b.reports.size(), 1u);
     EXPECT_EQ(b.reports[0].caption, "Unhandled Error #76");
     EXPECT_EQ(b.reports[0].text, "Line: 2 (in main module)\nPath not found\nContinue?");
-    if (yes) {
-      EXPECT_EQ(read_file(game_ + "/HS.DAT"), kEmptyTable);
-    } else {
-      EXPECT_FALSE(exists(game_ + "/HS.DAT"));
-    }
+    EXPECT_EQ(snapshot(root_), before);
   }
 }
 
@@ -797,38 +795,16 @@ TEST_F(CopyProgramTest, ASourceThatIsTheDestinationThroughLinksIsLeftAsItIs) {
   }
 }
 
-// The pid of a child that has ended: reaped (no process has that pid), or not yet (a
-// zombie, as a killed copy is until someone reaps it).
-pid_t pid_of_an_ended_child(bool reap) {
-  pid_t pid = 0;
-  char arg0[] = "true";
-  char* argv[] = {arg0, nullptr};
-  EXPECT_EQ(posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ), 0);
-  if (reap) {
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return pid;
-  }
-  siginfo_t info{};
-  EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
-  return pid;
-}
-
 // What killed copies left in the destination folder goes with the next copy into it: only
 // regular files named as the copy program names its temporary files, whose writer is gone.
 TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
-  const std::string gone = std::to_string(pid_of_an_ended_child(true));
-  const pid_t zombie = pid_of_an_ended_child(false);
-  struct Case {
-    std::string name;
-    bool folder;
-    bool removed;
-  };
-  const std::vector<Case> cases = {
+  const testing::EndedWriters ended;
+  const std::string& gone = ended.gone;
+  std::vector<std::string> left = testing::make_leftovers(to_, {
       {".HS.DAT.XCOPY-" + gone + "-0", false, true},
       {".CONFIG.CFG.XCOPY-" + gone + "-12", false, true},
       {".a.XCOPY-b.XCOPY-" + gone + "-3", false, true},
-      {".HS.DAT.XCOPY-" + std::to_string(zombie) + "-0", false, true},
+      {".HS.DAT.XCOPY-" + ended.zombie + "-0", false, true},
       {".HS.DAT.XCOPY-1-0", false, false},  // pid 1 is always there
       {".HS.DAT.XCOPY-" + std::to_string(::getpid()) + "-0", false, false},
       {"HS.DAT.XCOPY-" + gone + "-0", false, false},
@@ -838,19 +814,13 @@ TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
       {".XCOPY-" + gone + "-0", false, false},
       {".HS.DAT.xcopy-" + gone + "-0", false, false},
       {".HS.DAT.XCOPY-" + gone + "-1", true, false},
-  };
-  write_file(from_ + "/HS.DAT", "scores");
-  std::vector<std::string> left = {"HS.DAT"};
-  for (const Case& c : cases) {
-    if (c.folder) make_folder_at(to_ + "/" + c.name);
-    else write_file(to_ + "/" + c.name, "part of an old copy");
-    if (!c.removed) left.push_back(c.name);
-  }
+  });
+  left.push_back("HS.DAT");
   std::sort(left.begin(), left.end());
+  write_file(from_ + "/HS.DAT", "scores");
   EXPECT_EQ(copy({"/Y", "/A", from_ + "\\HS.DAT", to_}), kCopyDone) << err_.str();
   EXPECT_EQ(read_file(to_ + "/HS.DAT"), "scores");
   EXPECT_EQ(list_folder(to_), left);
-  ::waitpid(zombie, nullptr, 0);
 }
 
 // The temporary file's name is longer than the file's; it is made inside the folder, so a
