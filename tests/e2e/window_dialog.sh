@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
 # An error left by a step opens the report window "Unhandled Error #5" while the game
 # window keeps its last frame. Y and a click on Yes go on with the next step; N ends the
-# program with exit code 0. A critical error offers OK alone.
+# program with exit code 0. Tab, Shift+Tab and the arrows move the focus between the
+# buttons, Enter and Space press the focused one. A critical error offers OK alone.
 source "$(dirname "$0")/desktop/lib.sh"
+
+# The buttons (80x26, 8 apart) sit at the bottom right, 16 from the edge, centred in a
+# 50-high band: their top is 38 above the bottom, their left this far from the right.
+YES=184 NO=96 OK=96
+
+# wait_focused ID FOCUSED [OTHER]: until the report's button FOCUSED (a distance from the
+# right, as above) shows the blue focus edge and OTHER its plain face, one pixel inside
+# their top-left corners.
+wait_focused() {
+  local deadline=$((SECONDS + 5)) y at_focused at_other
+  geometry "$1"
+  y=$((HEIGHT - 38 + 1))
+  for (( ; ; )); do
+    import -window "$1" "$WORK/report.png"
+    at_focused=$(convert "$WORK/report.png" -format "%[hex:u.p{$((WIDTH - $2 + 1)),$y}]" info:)
+    at_other=E1E1E1
+    [ -z "${3:-}" ] ||
+      at_other=$(convert "$WORK/report.png" -format "%[hex:u.p{$((WIDTH - $3 + 1)),$y}]" info:)
+    [ "$at_focused $at_other" != "0078D7 E1E1E1" ] || return 0
+    [ $SECONDS -lt $deadline ] || fail "focus edge not on button $2 ($at_focused, other $at_other)"
+    sleep 0.05
+  done
+}
 
 start_probe errors
 wait_log ready
@@ -40,15 +64,45 @@ wait_viewable "$dlg2"
 geometry "$dlg2"
 xdotool mousemove --sync $((X + WIDTH - 144)) $((Y + HEIGHT - 25)) click 1
 wait_log "after 11"
-# N: No ends the program.
+# The focus starts on Yes; Tab moves it to No, and Enter presses No, which ends the program.
 dlg3=$(find_window '^Unhandled Error #5$' "$dlg2")
 wait_focus "$dlg3"
-xdotool key n
+wait_focused "$dlg3" $YES $NO
+xdotool key Tab
+wait_focused "$dlg3" $NO $YES
+xdotool key Return
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after No"
 ! grep -qx 'after 12' "$LOG" || fail "No went on with the next step"
 
-# A critical error: Y and N do nothing, Enter is OK and the program ends.
+# The focus goes round: Shift+Tab from Yes reaches No, Left goes back, Right on again.
+# Y answers Yes wherever the focus is.
+start_probe errors
+wait_log ready
+dlg=$(find_window '^Unhandled Error #5$')
+wait_focus "$dlg"
+xdotool key shift+Tab
+wait_focused "$dlg" $NO $YES
+xdotool key Left
+wait_focused "$dlg" $YES $NO
+xdotool key Right
+wait_focused "$dlg" $NO $YES
+xdotool key y
+wait_log "after 10"
+# Tab twice comes back to Yes; N still answers No and ends the program.
+dlg2=$(find_window '^Unhandled Error #5$' "$dlg")
+wait_focus "$dlg2"
+xdotool key Tab
+wait_focused "$dlg2" $NO $YES
+xdotool key Tab
+wait_focused "$dlg2" $YES $NO
+xdotool key n
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after N"
+! grep -qx 'after 11' "$LOG" || fail "N went on with the next step"
+
+# A critical error: Y and N do nothing, the focus stays on OK, Space presses OK and the
+# program ends.
 start_probe critical
 wait_log ready
 crit=$(find_window '^Critical Error #300$')
@@ -56,7 +110,9 @@ wait_focus "$crit"
 xdotool key y n
 sleep 0.5
 kill -0 "$PROBE_PID" 2>/dev/null || fail "Y or N answered a report that has OK alone"
-xdotool key Return
+xdotool key Tab Right
+wait_focused "$crit" $OK
+xdotool key space
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after OK"
 ! grep -qx 'after 20' "$LOG" || fail "the program went on after a critical error"

@@ -109,6 +109,22 @@ want="$want 30 158 72 200 80 208 75 203 77 205 57 185 44 172 30 158 72 57 185 20
 got=$(grep '^port ' "$LOG" | cut -d' ' -f2 | tr '\n' ' ' | sed 's/ $//')
 [ "$got" = "$want" ] || fail "scan codes were '$got', expected '$want'"
 
+# Where the keyboard follows the pointer (focus on the root window, as without a window
+# manager), a key held as the pointer leaves the window comes up at once: its release
+# goes to whatever window is under the pointer now.
+root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+xdotool windowfocus "$root"
+geometry "$id"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+up_downs=$(count "down 18432")
+ups=$(count "up 18432")
+xdotool keydown Up
+wait_count "down 18432" $((up_downs + 1))
+[ "$(count "up 18432")" = "$ups" ] || fail "Up came up while the pointer was over the window"
+xdotool mousemove --sync $((X + WIDTH + 50)) $((Y + HEIGHT + 50))
+wait_count "up 18432" $((ups + 1))
+xdotool keyup Up
+
 "$WM_CLOSE" "$id"
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

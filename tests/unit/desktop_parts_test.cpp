@@ -6,7 +6,9 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backends/desktop/desktop_backend.h"
 #include "platform/backends/desktop/dialog_view.h"
@@ -14,6 +16,7 @@
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/picture_fit.h"
 #include "platform/backends/desktop/window_names.h"
+#include "platform/backends/desktop/window_options.h"
 #include "platform/fonts.h"
 #include "platform/keyboard.h"
 
@@ -179,6 +182,38 @@ TEST(DesktopWindowNames, Latin1TitlesBecomeUtf8IconNames) {
   for (const auto& [latin1, utf8] : cases) EXPECT_EQ(latin1_to_utf8(latin1), utf8) << latin1;
 }
 
+// -iconic is taken out for the backend; every other argument reaches freeglut in order,
+// and a value of -display or -geometry is that option's even when it reads "-iconic".
+TEST(DesktopWindowOptions, IconicIsTakenOutAndTheRestStaysInOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> left;
+    bool iconic;
+  };
+  const Case cases[] = {
+      {{"kx"}, {"kx"}, false},
+      {{"kx", "-iconic"}, {"kx"}, true},
+      {{"kx", "-display", ":1", "-iconic", "-geometry", "1x1", "x"}, {"kx", "-display", ":1", "-geometry", "1x1", "x"}, true},
+      {{"kx", "-display", "-iconic"}, {"kx", "-display", "-iconic"}, false},
+      {{"kx", "-geometry", "-iconic", "-iconic"}, {"kx", "-geometry", "-iconic"}, true},
+      {{"kx", "-iconic", "--iconic", "-iconic", "-Iconic"}, {"kx", "--iconic", "-Iconic"}, true},
+      {{"kx", "-sync", "-display"}, {"kx", "-sync", "-display"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.args;
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    const bool iconic = take_iconic_option(argc, argv.data());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(iconic, c.iconic);
+    ASSERT_EQ(argc, static_cast<int>(c.left.size()));
+    for (int i = 0; i < argc; ++i) EXPECT_EQ(argv[i], c.left[i]);
+    EXPECT_EQ(argv[argc], nullptr);
+  }
+}
+
 TEST(DesktopPicture, FillsTheWindowOrKeepsItsShape) {
   struct Case {
     int sw, sh, ww, wh;
@@ -200,27 +235,124 @@ TEST(DesktopPicture, FillsTheWindowOrKeepsItsShape) {
 
 const char* kReport = "Line: 11 (in main module)\nIllegal function call\nContinue?";
 
-TEST(DesktopDialog, YesNoReportAnswersByKeys) {
+TEST(DesktopDialog, ReportOffersYesAndNoOrOkAlone) {
   DialogView v(kReport, false);
   ASSERT_EQ(v.buttons().size(), 2u);
   EXPECT_EQ(v.buttons()[0].label, "Yes");
   EXPECT_EQ(v.buttons()[1].label, "No");
-  EXPECT_EQ(v.key('y'), DialogAnswer::yes);
-  EXPECT_EQ(v.key('Y'), DialogAnswer::yes);
-  EXPECT_EQ(v.key('n'), DialogAnswer::no);
-  EXPECT_EQ(v.key('N'), DialogAnswer::no);
-  EXPECT_EQ(v.key(13), DialogAnswer::yes);  // Enter: the default button
-  EXPECT_EQ(v.key('x'), std::nullopt);
-  EXPECT_EQ(v.key(27), std::nullopt);       // a Yes/No box has no cancel
+  DialogView critical("Line: 3 (in main module)\n", true);
+  ASSERT_EQ(critical.buttons().size(), 1u);
+  EXPECT_EQ(critical.buttons()[0].label, "OK");
 }
 
-TEST(DesktopDialog, CriticalReportHasOkAlone) {
-  DialogView v("Line: 3 (in main module)\n", true);
-  ASSERT_EQ(v.buttons().size(), 1u);
-  EXPECT_EQ(v.buttons()[0].label, "OK");
-  EXPECT_EQ(v.key(13), DialogAnswer::ok);
-  EXPECT_EQ(v.key('y'), std::nullopt);
-  EXPECT_EQ(v.key('n'), std::nullopt);
+// With two buttons that go round, forward and back land alike: which way a key moves is
+// told apart here.
+TEST(DesktopDialog, KeysByTheirSymbols) {
+  struct Case {
+    KeySym sym;
+    bool shift;
+    DialogKey want;
+  };
+  const Case cases[] = {
+      {XK_Tab, false, DialogKey::next},          {XK_KP_Tab, false, DialogKey::next},
+      {XK_ISO_Left_Tab, true, DialogKey::previous},
+      {XK_Tab, true, DialogKey::previous},  // a map without ISO_Left_Tab
+      {XK_Right, false, DialogKey::next},        {XK_KP_Right, false, DialogKey::next},
+      {XK_Left, false, DialogKey::previous},     {XK_KP_Left, false, DialogKey::previous},
+      {XK_Return, false, DialogKey::press},      {XK_KP_Enter, false, DialogKey::press},
+      {XK_space, false, DialogKey::press},       {XK_y, false, DialogKey::yes},
+      {XK_Y, true, DialogKey::yes},              {XK_n, false, DialogKey::no},
+      {XK_N, true, DialogKey::no},               {XK_Escape, false, DialogKey::other},
+      {XK_Up, false, DialogKey::other},          {XK_x, false, DialogKey::other},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dialog_key(c.sym, c.shift), c.want) << "keysym " << std::hex << c.sym << " shift " << c.shift;
+}
+
+// Keys pressed one after another in a fresh report, as X names them: the button focused
+// afterwards, and the answer of the last key (none: the report stays up). No key before
+// the last may answer.
+TEST(DesktopDialog, KeysMoveTheFocusRoundAndPressTheFocusedButton) {
+  struct Press {
+    KeySym sym;
+    bool shift = false;
+  };
+  struct Case {
+    const char* name;
+    bool critical;
+    std::vector<Press> keys;
+    int focused;
+    std::optional<DialogAnswer> answer;
+  };
+  const auto yes = DialogAnswer::yes, no = DialogAnswer::no, ok = DialogAnswer::ok;
+  const Case cases[] = {
+      {"opens on Yes", false, {}, 0, std::nullopt},
+      {"Enter", false, {{XK_Return}}, 0, yes},
+      {"Space", false, {{XK_space}}, 0, yes},
+      {"Tab", false, {{XK_Tab}}, 1, std::nullopt},
+      {"Tab Enter", false, {{XK_Tab}, {XK_Return}}, 1, no},
+      {"Tab Space", false, {{XK_Tab}, {XK_space}}, 1, no},
+      {"Tab keypad Enter", false, {{XK_Tab}, {XK_KP_Enter}}, 1, no},
+      {"Tab Shift+Tab", false, {{XK_Tab}, {XK_ISO_Left_Tab, true}}, 0, std::nullopt},
+      {"Tab Shift+Tab Enter", false, {{XK_Tab}, {XK_ISO_Left_Tab, true}, {XK_Return}}, 0, yes},
+      {"Tab wraps to Yes", false, {{XK_Tab}, {XK_Tab}}, 0, std::nullopt},
+      {"Shift+Tab wraps to No", false, {{XK_ISO_Left_Tab, true}, {XK_space}}, 1, no},
+      {"Right", false, {{XK_Right}}, 1, std::nullopt},
+      {"Right Left", false, {{XK_Right}, {XK_Left}}, 0, std::nullopt},
+      {"Right Right wraps", false, {{XK_Right}, {XK_Right}}, 0, std::nullopt},
+      {"Left wraps to No", false, {{XK_Left}, {XK_Return}}, 1, no},
+      {"keypad arrows", false, {{XK_KP_Right}, {XK_KP_Right}, {XK_KP_Left}}, 1, std::nullopt},
+      {"y on No", false, {{XK_Tab}, {XK_y}}, 1, yes},
+      {"Y on No", false, {{XK_Tab}, {XK_Y, true}}, 1, yes},
+      {"n on Yes", false, {{XK_n}}, 0, no},
+      {"N on Yes", false, {{XK_N, true}}, 0, no},
+      {"other keys do nothing", false, {{XK_Tab}, {XK_x}, {XK_Escape}, {XK_Up}, {XK_Down}}, 1,
+       std::nullopt},
+      {"OK: Enter", true, {{XK_Return}}, 0, ok},
+      {"OK: Space", true, {{XK_space}}, 0, ok},
+      {"OK: moves stay on OK", true,
+       {{XK_Tab}, {XK_ISO_Left_Tab, true}, {XK_Left}, {XK_Right}}, 0, std::nullopt},
+      {"OK: Tab Enter", true, {{XK_Tab}, {XK_Return}}, 0, ok},
+      {"OK: y and n do nothing", true, {{XK_y}, {XK_n}, {XK_Y, true}}, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    DialogView v(kReport, c.critical);
+    std::optional<DialogAnswer> answer;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      ASSERT_EQ(answer, std::nullopt) << c.name << ": answered before its last key";
+      answer = v.key(dialog_key(c.keys[i].sym, c.keys[i].shift));
+    }
+    EXPECT_EQ(v.focused(), c.focused) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+  }
+}
+
+// The blue 2-pixel edge marks the focused button alone; the others keep a 1-pixel grey one.
+TEST(DesktopDialog, FocusEdgeIsDrawnOnTheFocusedButton) {
+  const auto edge_at = [](DialogView& v, int button, int inset) {
+    const auto& b = v.buttons()[button];
+    return v.pixels()[static_cast<size_t>(b.y + inset) * v.width() + b.x + inset];
+  };
+  DialogView v(kReport, false);
+  for (int focus : {0, 1, 0}) {
+    if (v.focused() != focus) {
+      v.key(DialogKey::next);
+      EXPECT_TRUE(v.changed());
+    }
+    ASSERT_EQ(v.focused(), focus);
+    for (int i = 0; i < 2; ++i) {
+      if (i == focus) {
+        EXPECT_EQ(edge_at(v, i, 0), DialogView::kFocusEdge) << "focus " << focus;
+        EXPECT_EQ(edge_at(v, i, 1), DialogView::kFocusEdge) << "focus " << focus;
+        EXPECT_EQ(edge_at(v, i, 2), DialogView::kButtonFace) << "focus " << focus;
+      } else {
+        EXPECT_EQ(edge_at(v, i, 0), DialogView::kButtonEdge) << "focus " << focus;
+        EXPECT_EQ(edge_at(v, i, 1), DialogView::kButtonFace) << "focus " << focus;
+      }
+    }
+  }
+  DialogView critical("x", true);
+  EXPECT_EQ(edge_at(critical, 0, 1), DialogView::kFocusEdge);
 }
 
 TEST(DesktopDialog, ClickAnswersOnlyWhenPressAndReleaseMeetOneButton) {

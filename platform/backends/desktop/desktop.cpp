@@ -16,7 +16,9 @@
 // - tell a held key from a tapped one without the X keyboard extension's detectable
 //   auto-repeat: without it a held key reads as a release and a press per repeat;
 // - know which keys are still held when the window gets the keyboard back: keys held
-//   then read as up until they repeat or are pressed again.
+//   then read as up until they repeat or are pressed again;
+// - start minimised without being shown first: freeglut shows every window it makes and
+//   waits until it is shown, so -iconic minimises the game window right after that.
 #include "platform/backends/desktop/desktop.h"
 
 #include <limits.h>
@@ -42,6 +44,7 @@
 #include "platform/backends/desktop/openal_device.h"
 #include "platform/backends/desktop/picture_fit.h"
 #include "platform/backends/desktop/window_names.h"
+#include "platform/backends/desktop/window_options.h"
 #include "platform/core.h"
 #include "platform/paths.h"
 #include "platform/sound_device.h"
@@ -176,9 +179,23 @@ void on_x_key(XKeyEvent& key) {
 
 // The keyboard went elsewhere: no release of a key held now would reach us, so each comes
 // up at once (its scan code's release queued, as for a real one).
+void release_held_keys() {
+  for (const KeyEvent& up : main_thread->held_keys.release_all()) feed_key_event(up);
+}
+
 void on_focus_out(const XFocusChangeEvent& focus) {
   if (focus.detail == NotifyInferior) return;  // into a window of our own
-  for (const KeyEvent& up : main_thread->held_keys.release_all()) feed_key_event(up);
+  release_held_keys();
+}
+
+// Where the focus follows the pointer, the pointer takes the keyboard along as it leaves;
+// no focus change is reported then.
+void on_pointer_leave(Display* d, const XCrossingEvent& leave) {
+  Window focus = None;
+  int revert;
+  XGetInputFocus(d, &focus, &revert);
+  if (desktop::keyboard_leaves_with_pointer(leave.mode, leave.detail, focus == leave.window))
+    release_held_keys();
 }
 
 // freeglut destroys the window after this returns; the logic ends at its next operation.
@@ -302,10 +319,16 @@ void serve_watched_window() {
     switch (e.type) {
       case KeyPress:
       case KeyRelease:
-        on_x_key(e.xkey);
+        if (e.xkey.window == game_xwin)
+          on_x_key(e.xkey);
+        else if (main_thread->dialog)
+          main_thread->dialog->key(e.xkey);  // the report's keys are watched here too
         break;
       case FocusOut:
         on_focus_out(e.xfocus);
+        break;
+      case LeaveNotify:
+        on_pointer_leave(watch, e.xcrossing);
         break;
       case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
@@ -329,7 +352,8 @@ bool watch_game_window() {
   other_x_errors = XSetErrorHandler(on_x_error);
   watch = XOpenDisplay(DisplayString(main_thread->display));
   if (!watch) return false;
-  XSelectInput(watch, game_xwin, StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  XSelectInput(watch, game_xwin, StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                                     LeaveWindowMask);
   // A held key repeats its press alone, without a release before each repeat: it stays
   // down all along and its scan code is queued once.
   XkbSetDetectableAutoRepeat(watch, True, nullptr);
@@ -406,10 +430,11 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
     argv = no_arguments;
   }
   // The programs read no arguments; freeglut takes the window system's own (-display,
-  // -geometry, -iconic, -sync, ...) as X programs do, and the rest stays unread. It ends
-  // the process with code 1 when the display cannot be opened. The size comes first, so
-  // that a -geometry given replaces it.
+  // -geometry, -sync, ...) as X programs do, and the rest stays unread; -iconic is ours.
+  // freeglut ends the process with code 1 when the display cannot be opened. The size
+  // comes first, so that a -geometry given replaces it.
   glutInitWindowSize(640, 400);
+  const bool iconic = desktop::take_iconic_option(argc, argv);
   Display* size_probe = prefer_single_thread_software_gl(display_option(argc, argv));
   glutInit(&argc, argv);
   if (size_probe) XCloseDisplay(size_probe);
@@ -422,6 +447,14 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   // samples would only make the renderer clear, fill and resolve more every frame.
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+
+  // Without its sound device the game ends before any window shows.
+  std::unique_ptr<SoundDevice> sound;
+  if (options.audio) {
+    int code = 0;
+    sound = open_openal_device(code);
+    if (!sound) return code;
+  }
 
   auto state = std::make_unique<MainThread>();
   main_thread = state.get();
@@ -451,23 +484,18 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
   main_thread->main_xwin = glXGetCurrentDrawable();
   const std::string program_name = desktop::program_file_name(argv[0]);
   desktop::set_window_class(main_thread->display, main_thread->main_xwin, program_name);
+  // The program runs on while minimised; restored, the window shows the latest frame.
+  if (iconic) desktop::minimise_at_start(main_thread->display, main_thread->main_xwin);
   if (!watch_game_window()) {
     std::fprintf(stderr, "No second connection to the display for the window's keys.\n");
     return finish(1);
   }
-  main_thread->dialog =
-      std::make_unique<DialogWindow>(main_thread->display, main_thread->mailbox, program_name);
+  main_thread->dialog = std::make_unique<DialogWindow>(main_thread->display, watch,
+                                                       main_thread->mailbox, program_name);
   disable_vsync();
   glutDisplayFunc(on_main_display);
   glutReshapeFunc(on_main_reshape);
   glutCloseFunc(on_main_close);
-
-  std::unique_ptr<SoundDevice> sound;
-  if (options.audio) {
-    int code = 0;
-    sound = open_openal_device(code);
-    if (!sound) return finish(code);
-  }
 
   desktop::DesktopBackend backend(main_thread->mailbox, sound.get());
   install_backend(backend);

@@ -12,10 +12,7 @@ constexpr int kButtonH = 26;
 constexpr int kButtonGap = 8;
 constexpr int kBandH = kButtonH + 2 * 12;
 constexpr int kMinWidth = 260;
-constexpr uint32_t kButtonFace = 0xFFE1E1E1;
 constexpr uint32_t kButtonPressed = 0xFFCCE4F7;
-constexpr uint32_t kButtonEdge = 0xFFADADAD;
-constexpr uint32_t kDefaultEdge = 0xFF0078D7;
 
 }  // namespace
 
@@ -61,11 +58,29 @@ int DialogView::button_at(int x, int y) const {
   return -1;
 }
 
-std::optional<DialogAnswer> DialogView::key(unsigned char c) {
-  if (c == 13) return buttons_.front().answer;  // the default button
-  if (critical_) return std::nullopt;
-  if (c == 'y' || c == 'Y') return DialogAnswer::yes;
-  if (c == 'n' || c == 'N') return DialogAnswer::no;
+// The focus goes round: past the last button comes the first again, for Tab and the
+// arrows alike, as in the system's message boxes. With OK alone it stays on OK.
+std::optional<DialogAnswer> DialogView::key(DialogKey k) {
+  const int n = static_cast<int>(buttons_.size());
+  switch (k) {
+    case DialogKey::next:
+    case DialogKey::previous: {
+      const int was = focused_;
+      focused_ = (focused_ + (k == DialogKey::next ? 1 : n - 1)) % n;
+      if (focused_ != was) dirty_ = true;
+      return std::nullopt;
+    }
+    case DialogKey::press:
+      return buttons_[focused_].answer;
+    case DialogKey::yes:
+      if (critical_) return std::nullopt;
+      return DialogAnswer::yes;
+    case DialogKey::no:
+      if (critical_) return std::nullopt;
+      return DialogAnswer::no;
+    case DialogKey::other:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -111,9 +126,9 @@ void DialogView::render() {
     text(kMargin, kMargin + static_cast<int>(i) * kLineHeight, lines_[i], kInk);
   for (size_t i = 0; i < buttons_.size(); ++i) {
     const Button& b = buttons_[i];
-    const bool is_default = i == 0;
-    const int edge = is_default ? 2 : 1;
-    fill(b.x, b.y, b.w, b.h, is_default ? kDefaultEdge : kButtonEdge);
+    const bool has_focus = static_cast<int>(i) == focused_;
+    const int edge = has_focus ? 2 : 1;
+    fill(b.x, b.y, b.w, b.h, has_focus ? kFocusEdge : kButtonEdge);
     fill(b.x + edge, b.y + edge, b.w - 2 * edge, b.h - 2 * edge,
          static_cast<int>(i) == pressed_ ? kButtonPressed : kButtonFace);
     const int tw = static_cast<int>(b.label.size()) * 8;

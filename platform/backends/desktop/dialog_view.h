@@ -10,6 +10,9 @@
 
 namespace kx::desktop {
 
+// What a key does in a report, whatever the window system calls it.
+enum class DialogKey { next, previous, press, yes, no, other };
+
 class DialogView {
  public:
   // `text` lines are separated by '\n'. A critical report has OK alone, else Yes and No.
@@ -21,8 +24,10 @@ class DialogView {
   const std::vector<uint32_t>& pixels();
   bool changed() const { return dirty_; }
 
-  // Key typed in the dialog; an answer when the key gives one.
-  std::optional<DialogAnswer> key(unsigned char c);
+  // A key pressed in the dialog; an answer when the key gives one.
+  std::optional<DialogAnswer> key(DialogKey k);
+  // The button that a press answers with, drawn with a blue edge: the first on opening.
+  int focused() const { return focused_; }
   // Left mouse button: a press and a release on the same button answer.
   std::optional<DialogAnswer> mouse(bool down, int x, int y);
 
@@ -41,6 +46,9 @@ class DialogView {
   static constexpr uint32_t kBackground = 0xFFFFFFFF;
   static constexpr uint32_t kBand = 0xFFF0F0F0;
   static constexpr uint32_t kInk = 0xFF000000;
+  static constexpr uint32_t kButtonFace = 0xFFE1E1E1;
+  static constexpr uint32_t kButtonEdge = 0xFFADADAD;
+  static constexpr uint32_t kFocusEdge = 0xFF0078D7;  // 2 pixels wide
 
  private:
   int button_at(int x, int y) const;
@@ -53,6 +61,7 @@ class DialogView {
   bool critical_;
   int width_ = 0, height_ = 0;
   int pressed_ = -1;
+  int focused_ = 0;
   bool dirty_ = true;
   std::vector<uint32_t> pixels_;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/window_names.h"
 
 // clang-format off
@@ -35,8 +36,9 @@ void focus_if_shown(Display* display, Window window) {
   XSetErrorHandler(previous);
 }
 
-DialogWindow::DialogWindow(Display* display, Mailbox& mailbox, std::string program_name)
-    : display_(display), mailbox_(mailbox), program_name_(std::move(program_name)) {}
+DialogWindow::DialogWindow(Display* display, Display* keys, Mailbox& mailbox,
+                           std::string program_name)
+    : display_(display), keys_(keys), mailbox_(mailbox), program_name_(std::move(program_name)) {}
 
 DialogWindow::~DialogWindow() {
   if (shown == this) shown = nullptr;
@@ -55,7 +57,6 @@ void DialogWindow::open(const DialogRequest& request, Window owner) {
   glutInitWindowPosition(-1, -1);
   xwin_ = glXGetCurrentDrawable();
   glutDisplayFunc(on_display);
-  glutKeyboardFunc(on_key);
   glutMouseFunc(on_mouse);
   glutCloseFunc(on_close);
   // A fixed-size box that belongs to the game window.
@@ -69,7 +70,10 @@ void DialogWindow::open(const DialogRequest& request, Window owner) {
   }
   if (owner_) XSetTransientForHint(display_, xwin_, owner_);
   set_window_class(display_, xwin_, program_name_);
-  XFlush(display_);
+  // The window must exist on the server before the other connection names it.
+  XSync(display_, False);
+  XSelectInput(keys_, xwin_, KeyPressMask);
+  XFlush(keys_);
 }
 
 void DialogWindow::close(std::optional<DialogAnswer> answer) {
@@ -105,9 +109,19 @@ void DialogWindow::on_display() {
   if (shown && shown->view_) shown->draw();
 }
 
-void DialogWindow::on_key(unsigned char c, int, int) {
-  if (!shown || !shown->view_) return;
-  if (auto a = shown->view_->key(c)) shown->close(a);
+void DialogWindow::key(XKeyEvent& event) {
+  // Presses queued for a report already answered name a window that is gone.
+  if (!view_ || event.window != xwin_ || event.type != KeyPress) return;
+  char text[8];
+  KeySym sym = NoSymbol;
+  XLookupString(&event, text, sizeof text, &sym, nullptr);
+  const auto answer = view_->key(dialog_key(sym, (event.state & ShiftMask) != 0));
+  if (answer) {
+    close(answer);
+  } else if (view_->changed()) {
+    glutSetWindow(win_);
+    glutPostRedisplay();
+  }
 }
 
 void DialogWindow::on_mouse(int button, int state, int x, int y) {

@@ -1,5 +1,7 @@
 // The error report's window: a second freeglut window, on the main thread, that shows a
 // DialogView, takes its answer by key or mouse and hands it to the waiting program.
+// Its keys come from the connection that watches the game window: freeglut reports no
+// Shift+Tab (X gives it as ISO_Left_Tab, which types nothing).
 #pragma once
 #include <memory>
 #include <optional>
@@ -21,8 +23,9 @@ void focus_if_shown(Display* display, Window window);
 
 class DialogWindow {
  public:
-  // `program_name`: the instance of the window's class.
-  DialogWindow(Display* display, Mailbox& mailbox, std::string program_name);
+  // `program_name`: the instance of the window's class. `keys`: the connection whose
+  // events hold the report's key presses, handed to key().
+  DialogWindow(Display* display, Display* keys, Mailbox& mailbox, std::string program_name);
   ~DialogWindow();
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;
@@ -33,10 +36,11 @@ class DialogWindow {
   void close(std::optional<DialogAnswer> answer);
   // The answer of a report whose window goes away unanswered: No, or OK alone.
   DialogAnswer unanswered() const { return request_.unanswered(); }
+  // A key event read from `keys`; ignored unless it is a press in the shown report.
+  void key(XKeyEvent& event);
 
  private:
   static void on_display();
-  static void on_key(unsigned char c, int, int);
   static void on_mouse(int button, int state, int x, int y);
   static void on_close();
 
@@ -46,6 +50,7 @@ class DialogWindow {
   void forget();
 
   Display* display_;
+  Display* keys_;
   Mailbox& mailbox_;
   std::string program_name_;
   Window owner_ = 0;

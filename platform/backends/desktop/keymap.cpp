@@ -52,6 +52,33 @@ std::optional<KeyEvent> key_from_x(KeySym sym, const char* text, int len, bool d
   return key_from_keysym(sym, down);
 }
 
+DialogKey dialog_key(KeySym sym, bool shift) {
+  switch (sym) {
+    case XK_Tab:
+    case XK_KP_Tab:
+      return shift ? DialogKey::previous : DialogKey::next;
+    case XK_ISO_Left_Tab:
+    case XK_Left:
+    case XK_KP_Left:
+      return DialogKey::previous;
+    case XK_Right:
+    case XK_KP_Right:
+      return DialogKey::next;
+    case XK_Return:
+    case XK_KP_Enter:
+    case XK_space:
+      return DialogKey::press;
+    case XK_y:
+    case XK_Y:
+      return DialogKey::yes;
+    case XK_n:
+    case XK_N:
+      return DialogKey::no;
+    default:
+      return DialogKey::other;
+  }
+}
+
 std::vector<KeyEvent> HeldKeys::press(unsigned keycode, const std::optional<KeyEvent>& e) {
   if (!e) return {};
   if (keycode >= down_.size()) return {*e};
@@ -80,6 +107,11 @@ std::vector<KeyEvent> HeldKeys::release_all() {
       k.reset();
     }
   return out;
+}
+
+bool keyboard_leaves_with_pointer(int mode, int detail, bool focus_on_window) {
+  if (mode == NotifyGrab || detail == NotifyInferior) return false;
+  return !focus_on_window;
 }
 
 }  // namespace kx::desktop

@@ -8,6 +8,7 @@
 #include <X11/X.h>
 
 #include "platform/backend.h"
+#include "platform/backends/desktop/dialog_view.h"
 
 namespace kx::desktop {
 
@@ -22,6 +23,10 @@ std::optional<KeyEvent> key_from_keysym(KeySym sym, bool down);
 
 // An X key event as XLookupString reads it: the text it types (len bytes) and its symbol.
 std::optional<KeyEvent> key_from_x(KeySym sym, const char* text, int len, bool down);
+
+// A key pressed in the error report, by its symbol as XLookupString reads it. `shift`: Shift
+// is held, for keyboard maps that give Shift+Tab as Tab rather than ISO_Left_Tab.
+DialogKey dialog_key(KeySym sym, bool shift);
 
 // The keys that are down, told apart by their X key code: a key comes up as the key that
 // went down, whatever its release would type now (Shift let go meanwhile, or the key's
@@ -41,5 +46,12 @@ class HeldKeys {
  private:
   std::array<std::optional<KeyEvent>, 256> down_{};  // by key code (X uses 8 to 255)
 };
+
+// Whether the keyboard goes with the pointer as it leaves the window (a LeaveNotify's mode
+// and detail): unless the focus is set on the window itself, keys go to the window under
+// the pointer (focus PointerRoot or an ancestor such as the root window, as without a
+// window manager or with one that focuses by pointer). Leaving into a window of our own, or
+// a pointer grab taking the pointer while it is still over the window, takes nothing.
+bool keyboard_leaves_with_pointer(int mode, int detail, bool focus_on_window);
 
 }  // namespace kx::desktop
