@@ -212,6 +212,75 @@ TEST_F(Screen, PutImageStretchedTakesTheSourcePixelUnderEachCentre) {
   }
 }
 
+// Which source row and column each destination row and column takes, worked out by hand:
+// destination pixel i of d, from a source of s, shows source pixel ((2i + 1) * s) / (2d),
+// counted from the far end when the rectangle is reversed. Corners round to nearest, ties
+// to even, so a picture at a half-pixel height is drawn a row taller or shorter.
+TEST_F(Screen, PutImageSamplingTable) {
+  auto from_to = [](int first, int last) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i) v.push_back(i);
+    return v;
+  };
+  auto joined = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    int src_w, src_h;
+    double x1, y1, x2, y2;
+    int left, top;  // where the rounded rectangle starts
+    std::vector<int> columns, rows;
+  };
+  const std::vector<Case> cases = {
+      {"3 rows grown to 5", 2, 3, 20, 30, 21, 34, 20, 30, {0, 1}, {0, 0, 1, 2, 2}},
+      {"5 rows shrunk to 3", 2, 5, 20, 30, 21, 32, 20, 30, {0, 1}, {0, 2, 4}},
+      {"4 rows halved", 2, 4, 20, 30, 21, 31, 20, 30, {0, 1}, {1, 3}},
+      {"8 rows at y 10.5: one taller", 3, 8, 20, 10.5, 22, 17.5, 20, 10, {0, 1, 2}, {0, 1, 2, 3, 4, 4, 5, 6, 7}},
+      {"8 rows at y 11.5: one shorter", 3, 8, 20, 11.5, 22, 18.5, 20, 12, {0, 1, 2}, {0, 1, 2, 4, 5, 6, 7}},
+      {"3 rows grown to 5, upside down", 2, 3, 20, 34, 21, 30, 20, 30, {0, 1}, {2, 2, 1, 0, 0}},
+      {"8 rows at y 10.5, upside down", 3, 8, 20, 17.5, 22, 10.5, 20, 10, {0, 1, 2}, {7, 6, 5, 4, 4, 3, 2, 1, 0}},
+      {"3 columns grown to 5, mirrored", 3, 2, 24, 30, 20, 31, 20, 30, {2, 2, 1, 0, 0}, {0, 1}},
+      {"5 columns shrunk to 3, mirrored", 5, 2, 22, 30, 20, 31, 20, 30, {4, 2, 0}, {0, 1}},
+      {"8 columns at x 27.5 to 20.5, mirrored", 8, 2, 27.5, 30, 20.5, 31, 20, 30, {7, 6, 5, 4, 4, 3, 2, 1, 0}, {0, 1}},
+      {"2 by 2 grown to 3 by 3", 2, 2, 20, 30, 22, 32, 20, 30, {0, 1, 1}, {0, 1, 1}},
+      {"6 by 6 shrunk to 4 by 4, both reversed", 6, 6, 23, 33, 20, 30, 20, 30, {5, 3, 2, 0}, {5, 3, 2, 0}},
+      {"3 rows grown to 5, cut off by the top edge", 2, 3, 20, -2, 21, 2, 20, -2, {0, 1}, {0, 0, 1, 2, 2}},
+      {"64 columns a column wider, 3 rows at y 10.5", 64, 3, 0, 10.5, 64, 14.5, 0, 10,
+       joined(from_to(0, 32), from_to(32, 63)), {0, 0, 1, 2, 2}},
+  };
+  // Source pixel (column c, row r) says where it came from.
+  auto source_pixel = [](int c, int r) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(c) << 8; };
+  auto describe = [&](uint32_t p) {
+    if (p == kBlue) return std::string("the page");
+    return "row " + std::to_string((p >> 16) & 0xFF) + " column " + std::to_string((p >> 8) & 0xFF);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageHandle src = new_image(c.src_w, c.src_h, 32);
+    auto& spx = detail::image_by_handle(src)->px;
+    for (int r = 0; r < c.src_h; ++r)
+      for (int col = 0; col < c.src_w; ++col) spx[static_cast<size_t>(r) * c.src_w + col] = source_pixel(col, r);
+    fill_page(kBlue);
+    put_image(c.x1, c.y1, c.x2, c.y2, src);
+    const int w = static_cast<int>(c.columns.size()), h = static_cast<int>(c.rows.size());
+    // The rectangle and a border of two pixels around it.
+    int wrong = 0;
+    std::string first;
+    for (int y = std::max(c.top - 2, 0); y < c.top + h + 2; ++y)
+      for (int x = std::max(c.left - 2, 0); x < c.left + w + 2; ++x) {
+        const bool inside = x >= c.left && x < c.left + w && y >= c.top && y < c.top + h;
+        const uint32_t want = inside ? source_pixel(c.columns[x - c.left], c.rows[y - c.top]) : kBlue;
+        if (pixel(x, y) != want && wrong++ == 0)
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") shows " + describe(pixel(x, y)) +
+                  " instead of " + describe(want);
+      }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+    free_image(src);
+  }
+}
+
 TEST_F(Screen, PutImageOfAPageOntoItselfReadsTheOldPixels) {
   fill_page(kBlue);
   set_pixel(0, 0, kRed);

@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "platform/screen_internal.h"
 #include "tests/support/run_headless.h"
+#include "tests/support/written_glyphs.h"
 
 namespace kx {
 namespace {
@@ -68,6 +69,39 @@ TEST(Fonts, TablesHoldRealGlyphs) {
     const uint8_t* e = detail::glyph_rows(h, 'E');
     const uint8_t* e_acute = detail::glyph_rows(h, 0xC9);
     EXPECT_EQ(e[h - 2], e_acute[h - 2]);
+  }
+}
+
+// Every check that reads the font table leans on this one: the table holds the glyphs as
+// written out by hand.
+TEST(Fonts, TableHoldsTheWrittenOutGlyphs) {
+  for (const testing::WrittenGlyph& g : testing::kWrittenGlyphs) {
+    const uint8_t* rows = detail::glyph_rows(g.height, g.code);
+    EXPECT_EQ(std::vector<uint8_t>(rows, rows + g.height), std::vector<uint8_t>(g.rows, g.rows + g.height))
+        << "code " << int(g.code) << " in the " << g.height << "-row font is\n"
+        << testing::glyph_picture(rows, g.height) << "instead of\n"
+        << testing::glyph_picture(g.rows, g.height);
+  }
+}
+
+TEST_F(Text_, PrintedTextShowsTheWrittenOutGlyphs) {
+  for (int height : {16, 8}) {
+    SCOPED_TRACE(height);
+    fill_page(kBlue);
+    set_font(height);
+    print_at(20, 30, testing::written_text(height));
+    int cell = 0;
+    for (const testing::WrittenGlyph& g : testing::kWrittenGlyphs) {
+      if (g.height != height) continue;
+      const int x0 = 20 + 8 * cell++;
+      // The cell, and the page's rows just above and below it.
+      for (int r = -1; r <= height; ++r)
+        for (int c = 0; c < 8; ++c) {
+          uint32_t want = kBlue;
+          if (r >= 0 && r < height) want = (g.rows[r] & (0x80 >> c)) ? kWhite : kBlack;
+          ASSERT_EQ(pixel(x0 + c, 30 + r), want) << "code " << int(g.code) << " pixel " << c << "," << r;
+        }
+    }
   }
 }
 
