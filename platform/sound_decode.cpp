@@ -232,11 +232,14 @@ bool decode_ogg(const uint8_t* d, size_t n, Raw& raw) {
 
 // --- MP3 -----------------------------------------------------------------------------
 // libmpg123 hunts for sync bytes anywhere, so nearly any file "decodes" somewhere. A file
-// is taken as MP3 only where a stream starts at its first byte (or right after ID3v2
-// tags): frame after frame, each header of the first one's version, layer and sample rate
-// and found exactly where the frame before it ends, until the end of the file or
-// kMp3FramesChecked frames. A file that ends inside a frame ends the check there, so a
-// stream of one or two frames, or one cut short, still loads.
+// is taken as MP3 only where a stream starts at its first byte, or right after ID3v2 tags
+// and the zeros that taggers often leave behind them: frame after frame, each header of
+// the first one's version, layer and sample rate and found exactly where the frame before
+// it ends, until the end of the file or kMp3FramesChecked frames. A file that ends inside
+// a frame ends the check there, so a stream of one or two frames, or one cut short, still
+// loads. Zeros cannot look like a frame header, so a run of them of any length weakens the
+// check in nothing; the decoder is fed from the first frame on, since it gives up hunting
+// through a long run (some 100 KB) by itself.
 constexpr int kMp3FramesChecked = 4;
 
 struct Mp3Header {
@@ -302,9 +305,12 @@ size_t after_id3v2_tags(const uint8_t* d, size_t n) {
   return pos;
 }
 
-bool is_mp3_stream(const uint8_t* d, size_t n) {
+// Whether the file is an MP3 stream as above; `start` is where its first frame stands.
+bool find_mp3_stream(const uint8_t* d, size_t n, size_t& start) {
   if (n >= 128 && std::memcmp(d + n - 128, "TAG", 3) == 0) n -= 128;  // ID3v1 tag at the end
   size_t pos = after_id3v2_tags(d, n);
+  while (pos < n && d[pos] == 0) ++pos;
+  start = pos;
   Mp3Header first;
   if (n - pos < 4 || !read_mp3_header(d + pos, first)) return false;
   size_t length = first.length;
@@ -319,7 +325,7 @@ bool is_mp3_stream(const uint8_t* d, size_t n) {
 }
 
 // A decoder that gives 16-bit samples at the stream's own rate and keeps quiet. The
-// stream has passed is_mp3_stream, so the decoder need not wait for a second frame to
+// stream has passed find_mp3_stream, so the decoder need not wait for a second frame to
 // trust the first: a file of a single frame decodes too.
 mpg123_handle* new_mp3_decoder() {
   static std::once_flag init_once;
@@ -384,9 +390,13 @@ off_t mp3_length(const uint8_t* d, size_t n) {
   return length;
 }
 
-// Fed from memory a piece at a time; the file must give at least one decoded frame.
-bool decode_mp3(const uint8_t* d, size_t n, Raw& raw) {
-  if (!is_mp3_stream(d, n)) return false;
+// Fed from memory a piece at a time from the first frame on; the file must give at least
+// one decoded frame.
+bool decode_mp3(const uint8_t* file, size_t file_size, Raw& raw) {
+  size_t start = 0;
+  if (!find_mp3_stream(file, file_size, start)) return false;
+  const uint8_t* d = file + start;
+  const size_t n = file_size - start;
   mpg123_handle* mh = new_mp3_decoder();
   if (!mh) return false;
   bool ok = mpg123_open_feed(mh) == MPG123_OK;

@@ -17,9 +17,9 @@ struct DecodedSound {
 
 // Decodes a whole file's bytes by their content: "Ogg" at bytes 0 to 2 is Ogg Vorbis,
 // "WAVE" at bytes 8 to 11 is WAV, anything else is MP3 when an MPEG audio stream starts at
-// its first byte or after ID3v2 tags. Everything comes out as 16-bit samples at kSoundRate.
-// False, with `out` empty, when nothing can be decoded or the rate lies outside 1000 to
-// 384000 Hz.
+// its first byte or after ID3v2 tags, a run of zeros before it skipped. Everything comes
+// out as 16-bit samples at kSoundRate. False, with `out` empty, when nothing can be
+// decoded or the rate lies outside 1000 to 384000 Hz.
 bool decode_sound(const uint8_t* data, size_t size, DecodedSound& out);
 
 // The voice behind an open sound's handle, 0 when the handle names none (for tests).

@@ -71,4 +71,45 @@ DESTDIR="$STAGE" install_logged "$PREFIX"
 holds "$STAGE$PREFIX/SAVE/HS.DAT" "$PLAYED_HS"
 [ ! -e "${PREFIX%/*}" ] || fail "the staged install wrote outside its stage"
 
+# Where cmake puts a staged install: a relative prefix is taken from the folder the install
+# runs in, then DESTDIR goes in front (itself from that folder when relative, with its back
+# slashes made forward and a leading ~ made $HOME). The saves must be looked for there.
+step "staged installs with every form of DESTDIR and prefix keep the played saves"
+RUN="$T/run/here"  # the folder the install runs in
+ABS="/kx-staged-$$/korvanthex"
+STAGED=(
+  # what | DESTDIR | prefix | where the game lands
+  "no DESTDIR, relative prefix||../relp|$T/run/relp"
+  "absolute DESTDIR, relative prefix|$T/stage|relp|$T/stage$RUN/relp"
+  "absolute DESTDIR, ./ prefix|$T/stage|./relp|$T/stage$RUN/relp"
+  "absolute DESTDIR, ../ prefix|$T/stage|../relp|$T/stage$T/run/relp"
+  "absolute DESTDIR, prefix with a trailing slash|$T/stage|relp/|$T/stage$RUN/relp"
+  "DESTDIR with doubled and trailing slashes|$T//stage//|./relp/|$T/stage$RUN/relp"
+  "relative DESTDIR, absolute prefix|stage|$ABS|$RUN/stage$ABS"
+  "relative DESTDIR, relative prefix|stage|relp|$RUN/stage$RUN/relp"
+  "../ DESTDIR with a trailing slash, ../ prefix|../stage/|../relp|$T/run/stage$T/run/relp"
+  "DESTDIR under ~|~/stage|relp|$T/home/stage$RUN/relp"
+  "DESTDIR with a back slash|st\\age|relp|$RUN/st/age$RUN/relp"
+)
+staged_install() {
+  (cd "$RUN" && env -u DESTDIR HOME="$T/home" ${destdir:+DESTDIR="$destdir"} \
+    cmake --install "$KX_BINARY_DIR" --prefix "$prefix") >"$T/install.log" 2>&1 ||
+    fail "$what: the install failed: $(cat "$T/install.log")"
+}
+for row in "${STAGED[@]}"; do
+  IFS='|' read -r what destdir prefix game <<<"$row"
+  echo "    $what: DESTDIR=[$destdir] --prefix [$prefix]"
+  rm -rf "$T/run" "$T/home" "$T/stage"
+  mkdir -p "$RUN" "$T/home"
+  staged_install
+  [ -f "$game/DATA/KXLOGO" ] || fail "$what: the game is not in ${game#"$T"/}"
+  same "$game/SAVE/HS.DAT" "$SHIPPED/HS.DAT"
+  printf '%s' "$PLAYED_CFG" >"$game/SAVE/CONFIG.CFG"
+  printf '%s' "$PLAYED_HS" >"$game/SAVE/HS.DAT"
+  staged_install
+  holds "$game/SAVE/CONFIG.CFG" "$PLAYED_CFG"
+  holds "$game/SAVE/HS.DAT" "$PLAYED_HS"
+  [ ! -e "${ABS%/*}" ] || fail "$what: the staged install wrote outside its stage"
+done
+
 echo "installing over a played game: every check passed"

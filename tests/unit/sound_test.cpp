@@ -420,6 +420,13 @@ std::vector<uint8_t> id3v2_tag(uint8_t size) {
   return t;
 }
 
+// `count` zero bytes, as taggers leave them before the first frame.
+std::vector<uint8_t> zeros(size_t count) { return std::vector<uint8_t>(count, 0); }
+// `bytes` behind an ID3v2 tag and `count` zeros.
+std::vector<uint8_t> behind_tag_and_zeros(size_t count, const std::vector<uint8_t>& bytes) {
+  return concat(concat(id3v2_tag(100), zeros(count)), bytes);
+}
+
 TEST(SoundDecode, FilesThatAreNotSoundsGiveZeroWithoutAnError) {
   auto with_prefix = [](const char* prefix, size_t at, std::vector<uint8_t> b) {
     std::memcpy(b.data() + at, prefix, std::strlen(prefix));
@@ -452,6 +459,10 @@ TEST(SoundDecode, FilesThatAreNotSoundsGiveZeroWithoutAnError) {
       {"a lone frame header, then junk", lone_header},
       {"an ID3v2 tag, then junk", concat(id3v2_tag(100), random_bytes(4096, 6))},
       {"an MP3 behind an ID3v2 tag that runs past the end", tag_past_the_end},
+      {"zeros, then a picture", concat(zeros(300), flat_bmp())},
+      {"an ID3v2 tag and zeros, then junk", behind_tag_and_zeros(300, random_bytes(4096, 8))},
+      {"zeros, then a lone frame header and junk", concat(zeros(300), lone_header)},
+      {"an ID3v2 tag and zeros, then a lone frame header and junk", behind_tag_and_zeros(2000, lone_header)},
       {"a picture with an MP3 after it", concat(flat_bmp(), mp3)},
       {"Ogg then random bytes", with_prefix("OggS", 0, random_bytes(4096, 2))},
       {"Ogg headers only", ogg_headers_only},
@@ -484,8 +495,9 @@ std::vector<std::vector<uint8_t>> mp3_frames(const std::vector<uint8_t>& mp3) {
   return frames;
 }
 
-// Real MP3s load however short: down to one frame, behind an ID3v2 tag, cut inside a
-// frame, or with an ID3v1 tag after the last frame. Lengths in frames at 44100 Hz.
+// Real MP3s load however short: down to one frame, behind an ID3v2 tag or zeros (or both),
+// cut inside a frame, or with an ID3v1 tag after the last frame. Lengths in frames at
+// 44100 Hz.
 TEST(SoundDecode, ShortAndCutMp3sLoadWithTheirLengths) {
   std::map<int, std::vector<std::vector<uint8_t>>> frames;
   for (int rate : {44100, 22050, 11025}) frames[rate] = mp3_frames(mp3_bytes(tone(rate / 2, 1, rate), 1, rate));
@@ -524,6 +536,18 @@ TEST(SoundDecode, ShortAndCutMp3sLoadWithTheirLengths) {
       {"one frame behind an ID3v2.4 tag with its footer", concat(id3v24_with_footer, join(44100, 1, 1)), 1152},
       {"one MPEG 2 frame at 22050 Hz", join(22050, 1, 1), 576 * 2},
       {"one MPEG 2.5 frame at 11025 Hz", join(11025, 1, 1), 576 * 4},
+      {"whole, behind a zero", concat(zeros(1), join(44100, 0, frames[44100].size())), 22050},
+      // More zeros than the decoder hunts through for the first frame by itself.
+      {"whole, behind an ID3v2 tag and 200000 zeros",
+       behind_tag_and_zeros(200000, join(44100, 0, frames[44100].size())), 22050},
+      {"two frames behind 200000 zeros", concat(zeros(200000), join(44100, 1, 2)), 2 * 1152},
+      {"one frame behind an ID3v2 tag and a zero", behind_tag_and_zeros(1, join(44100, 1, 1)), 1152},
+      {"one MPEG 2 frame behind zeros", concat(zeros(37), join(22050, 1, 1)), 576 * 2},
+      {"two MPEG 2 frames behind an ID3v2 tag and zeros", behind_tag_and_zeros(700, join(22050, 1, 2)),
+       2 * 576 * 2},
+      {"one MPEG 2.5 frame behind zeros", concat(zeros(512), join(11025, 1, 1)), 576 * 4},
+      {"whole MPEG 2.5 behind an ID3v2 tag and zeros",
+       behind_tag_and_zeros(64, join(11025, 0, frames[11025].size())), 11025 / 2 * 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
