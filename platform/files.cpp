@@ -82,12 +82,12 @@ int release(OpenFile& f, bool commit) {
   commit = commit && !f.write_failed;
   int err = 0;
   if (commit && ::fsync(f.fd) != 0) err = errno;
-  close_fd(f.fd);
+  // The descriptor holds the temporary file's lock: it stays open until the file is in
+  // place or gone, so no other writer's clean-up takes it away meanwhile.
   if (commit && err == 0 && ::rename(f.temp.c_str(), f.target.c_str()) != 0) err = errno;
-  if (!commit || err != 0) {
-    ::unlink(f.temp.c_str());
-    return err != 0 ? write_error(err) : 0;
-  }
+  if (!commit || err != 0) ::unlink(f.temp.c_str());
+  close_fd(f.fd);
+  if (!commit || err != 0) return err != 0 ? write_error(err) : 0;
   sync_folder_of(f.target);
   return 0;
 }
@@ -629,21 +629,25 @@ void open_file_replacing(const Text& name, FileNumber number) {
   // Temporary files are named ".<file>.<pid>.<n>.tmp": those of writers killed before their
   // rename are removed here, when the file is next rewritten.
   const std::string head = "." + base + ".";
-  if (const int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folder_fd >= 0) {
-    remove_leftovers(folder_fd, [&](std::string_view name) { return writer_in_name(name, head, ".", ".tmp"); });
-    close_fd(folder_fd);
+  const char* folder_name = folder.empty() ? "." : folder.c_str();
+  int folder_fd = ::open(folder_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0)  // a folder we may write in but not list: nothing to clear away
+    folder_fd = ::open(folder_name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) {
+    raise_runtime_error(open_error(errno, target));
+    return;
   }
+  remove_leftovers(folder_fd, [&](std::string_view name) { return writer_in_name(name, head, ".", ".tmp"); });
   std::string temp;
   int fd = -1;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
-    temp = folder + head + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
-    do {
-      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    temp = head + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
+    fd = create_locked(folder_fd, temp.c_str(), O_WRONLY, 0666);
     if (fd < 0) err = errno;
   }
+  close_fd(folder_fd);
+  temp = folder + temp;
   if (fd < 0) {
     raise_runtime_error(open_error(err, temp));
     return;

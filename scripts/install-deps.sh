@@ -34,5 +34,5 @@ apt_get install -y --no-install-recommends \
   libstb-dev liblodepng-dev libmpg123-dev libjpeg62-turbo-dev \
   libvorbis-dev libmp3lame-dev \
   console-setup-linux zlib1g-dev \
-  xvfb xauth xdotool x11-utils x11-apps imagemagick \
-  clang libclang-rt-14-dev
+  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox \
+  clang libclang-rt-14-dev strace

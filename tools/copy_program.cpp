@@ -110,7 +110,8 @@ pid_t writer_of(std::string_view name) {
 }
 
 // Creates a new temporary file in the folder, with the source's permissions less the
-// umask, as a new copy gets them. Its name is left in g_temporary.
+// umask, as a new copy gets them, locked while its descriptor is open. Its name is left in
+// g_temporary.
 int create_temporary(int folder_fd, const std::string& name, mode_t source_mode) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -124,8 +125,7 @@ int create_temporary(int folder_fd, const std::string& name, mode_t source_mode)
     }
     std::memcpy(g_temporary, temporary.c_str(), temporary.size() + 1);
     g_folder_fd = folder_fd;
-    const int fd = ::openat(folder_fd, g_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            source_mode & 0777);
+    const int fd = create_locked(folder_fd, g_temporary, O_WRONLY, source_mode & 0777);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) g_temporary[0] = '\0';
       return fd;
@@ -231,9 +231,8 @@ int run_copy_program(const std::vector<std::string>& args, std::ostream& err) {
   bool ok = copy_contents(fds.source, fds.temporary);
   std::string why = ok ? "" : error_text();
   if (ok && ::fsync(fds.temporary) != 0) ok = false, why = error_text();
-  const int closed = ::close(fds.temporary);
-  fds.temporary = -1;
-  if (closed != 0 && ok) ok = false, why = error_text();
+  // The temporary file stays open, and so locked, until it is in place or removed: a
+  // copy into the same folder that cannot see this process must not take it meanwhile.
   int moved = 0;
   if (ok) moved = move_into_place(fds.folder, g_temporary, name, o.replace);
   if (!ok || moved != 0) {

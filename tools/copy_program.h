@@ -10,7 +10,8 @@
 // The file is written to a temporary file in the destination folder, flushed to disk and
 // renamed into place, so the destination holds either its old file or the whole copy. A
 // source that already is the destination's file (through a link) is left as it is. A copy
-// removes the temporary files that killed copies left in its destination folder.
+// removes the temporary files that killed copies left in its destination folder; a live
+// copy's file, which it keeps locked until the rename, stays.
 #pragma once
 #include <ostream>
 #include <string>

@@ -91,7 +91,8 @@ Text build_copy_command(const Text& source_folder, const Text& file_name,
 void reset_high_score_file() {
   enter_folder(1, "..");
   enter_folder(2, "SAVE");
-  step(3, [] { open_file("HS.DAT", kFileOutput, kHighScoreFile); });
+  // Replaced whole, as the game rewrites it: a kill or a full disk leaves the old table.
+  step(3, [] { open_file_replacing("HS.DAT", kHighScoreFile); });
   step(4, [] {
     // Once a piece fails the pending error makes the rest of the line do nothing.
     const Text zero = string_ltrim(int16_to_string(0));
@@ -100,7 +101,9 @@ void reset_high_score_file() {
     for (int i = 0; i < 5; ++i) file_print(kHighScoreFile, kQuote + empty + kQuote + ",", false);
     file_print(kHighScoreFile, kQuote + empty + kQuote, true);
   });
-  // HS.DAT stays open: the layer closes every file as the program ends.
+  // The new table takes the old one's place only here: the layer drops a replacement left
+  // open at the program's end. A failed flush or rename is this step's error.
+  step(5, [] { close_file(kHighScoreFile); });
   end_program_silently();
 }
 

@@ -5,7 +5,7 @@
 
 namespace kx {
 
-// Rewrites SAVE/HS.DAT with the empty high-score table (25 bytes). Like the other two
+// Replaces SAVE/HS.DAT whole with the empty high-score table (25 bytes). Like the other two
 // tools it ends, writing nothing, after Yes on a failed folder change.
 [[noreturn]] void reset_high_score_file();
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kxbackup and kxrestore as installed, with their own copy program, where a hostile or
 # unlucky user puts them: odd folder names, a backup folder that is SAVE itself, a copy
-# killed half way, a full disk, a data folder path near the system's limit. Each case ends
-# with the save files and the old backup whole, byte for byte.
+# killed half way, two copies that cannot see each other, a full disk, a data folder path
+# near the system's limit. Each case ends with the save files and the old backup whole,
+# byte for byte.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/tools.bash"
 
@@ -147,6 +148,46 @@ run_tool "$C/game" kxrestore "$C/data"
 same "$C/game/SAVE/HS.DAT" "$C/data/KXSBD/HS.DAT"
 folder_is "$C/game/SAVE" CONFIG.CFG HS.DAT
 rm "$C/data/KXSBD/HS.DAT"
+
+# --- a live copy that another copy cannot see ------------------------------------------------
+# The first copy's rename is held back 5 s (strace delays the call) while a second copy into
+# the same folder runs in a pid namespace of its own, where the first one's pid names no
+# process. The second must leave the first one's temporary file alone, and the first must
+# still put its file in place.
+if ! unshare --pid --fork --mount-proc true 2>/dev/null; then
+  echo "SKIP: a copy in another pid namespace: this machine does not let us make one"
+elif ! strace -qq -o /dev/null true 2>/dev/null; then
+  echo "SKIP: a copy in another pid namespace: strace is missing or may not trace here"
+else
+  step "a copy in another pid namespace leaves a live copy's temporary file alone"
+  C="$T/namespaces"
+  mkdir -p "$C/first" "$C/second" "$C/destination"
+  head -c 3000 /dev/urandom >"$C/first/HS.DAT"
+  head -c 2000 /dev/urandom >"$C/second/HS.DAT"
+  printf 'old scores' >"$C/destination/HS.DAT"
+  xcopy="$T/installed/tools/XCOPY"
+  start / strace -f -qq -o /dev/null -e inject=rename,renameat,renameat2:delay_enter=5000000 \
+    "$xcopy" /Y /A "$C/first/HS.DAT" "$C/destination"
+  first=$PID
+  deadline=$((SECONDS + 30))
+  temporary=""
+  while [ -z "$temporary" ]; do
+    for f in "$C/destination"/.HS.DAT.XCOPY-*; do [ -e "$f" ] && temporary=$f; done
+    [ -n "$temporary" ] && break
+    kill -0 "$first" 2>/dev/null || fail "the first copy ended before it made its temporary file"
+    [ $SECONDS -lt $deadline ] || fail "the first copy made no temporary file"
+    sleep 0.02
+  done
+  unshare --pid --fork --mount-proc "$xcopy" /Y /A "$C/second/HS.DAT" "$C/destination" ||
+    fail "the copy in another pid namespace failed"
+  kill -0 "$first" 2>/dev/null || fail "the first copy was not held back long enough for the check"
+  [ -e "$temporary" ] || fail "the copy in another pid namespace removed a live copy's temporary file"
+  same "$C/destination/HS.DAT" "$C/second/HS.DAT"
+  wait_end 30 || fail "the first copy did not end"
+  [ "$CODE" = 0 ] || fail "the first copy ended with $CODE"
+  same "$C/destination/HS.DAT" "$C/first/HS.DAT"
+  folder_is "$C/destination" HS.DAT
+fi
 
 # --- a full disk ----------------------------------------------------------------------------
 # The destination on a 16 KB file system filled to the last byte: no copy fits.

@@ -22,14 +22,30 @@ struct EndedWriters {
   std::string zombie;  // the zombie's
 };
 
-// A name in the writer's folder: a file (or a folder), and whether the next writer removes it.
+// A name in the writer's folder: a file (or a folder), whether the next writer removes it,
+// and whether a live writer holds the file locked, as one whose pid looks gone from here
+// does (another pid namespace, /proc mounted with hidepid).
 struct Leftover {
   std::string name;
   bool folder;
   bool removed;
+  bool locked = false;
 };
 
-// Makes every leftover in `folder`; returns, sorted, the names that must stay.
-std::vector<std::string> make_leftovers(const std::string& folder, const std::vector<Leftover>& leftovers);
+// The leftovers made in a folder; the locks are held until this is destroyed.
+class Leftovers {
+ public:
+  Leftovers(const std::string& folder, const std::vector<Leftover>& leftovers);
+  ~Leftovers();
+  Leftovers(const Leftovers&) = delete;
+  Leftovers& operator=(const Leftovers&) = delete;
+  std::vector<std::string> kept;  // sorted: the names that must stay
+
+ private:
+  std::vector<int> locks_;
+};
+
+// Whether someone holds the file at `path` locked, as a live writer holds its temporary file.
+bool held_locked(const std::string& path);
 
 }  // namespace kx::testing

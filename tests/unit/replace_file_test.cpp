@@ -161,6 +161,30 @@ TEST(ReplaceFile, KeepsPermissionsAndLinks) {
   EXPECT_TRUE(others(dir / "real", "T.DAT").empty());
 }
 
+// The temporary file is locked from the open to the close, so that another writer's
+// clean-up leaves it alone even where this process looks gone.
+TEST(ReplaceFile, TheTemporaryFileIsLockedWhileItIsWritten) {
+  testing::TempFolder dir;
+  write_file(dir / "T.DAT", kOld);
+  std::vector<std::string> temporary;
+  bool locked_after_open = false;
+  bool locked_after_write = false;
+  HeadlessBackend b;
+  run_headless(b, [&] {
+    open_t();
+    temporary = others(dir.path(), "T.DAT");
+    ASSERT_EQ(temporary.size(), 1u);
+    locked_after_open = testing::held_locked(dir / temporary[0]);
+    write_t();
+    locked_after_write = testing::held_locked(dir / temporary[0]);
+    close_t();
+  });
+  EXPECT_TRUE(locked_after_open);
+  EXPECT_TRUE(locked_after_write);
+  EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
+  EXPECT_TRUE(others(dir.path(), "T.DAT").empty());
+}
+
 // A writer killed between its open and its close leaves its temporary file; the next
 // replacement of the same file removes it.
 TEST(ReplaceFile, TheNextReplacementRemovesTheTemporaryFileOfAKilledWriter) {
@@ -197,14 +221,17 @@ TEST(ReplaceFile, TheNextReplacementRemovesTheTemporaryFileOfAKilledWriter) {
 }
 
 // Only regular files of the exact shape ".<file>.<pid>.<n>.tmp" for the file being replaced
-// go, and only when their writer has ended.
+// go, and only when their writer has ended: a file held locked has a live writer, whatever
+// its pid looks like from here.
 TEST(ReplaceFile, RemovesOnlyTheFilesOfEndedWritersOfThisFile) {
   const testing::EndedWriters ended;
   const std::string& gone = ended.gone;
   testing::TempFolder dir;
   write_file(dir / "T.DAT", kOld);
-  const std::vector<std::string> kept = testing::make_leftovers(dir.path(), {
+  const testing::Leftovers leftovers(dir.path(), {
       {".T.DAT." + gone + ".0.tmp", false, true},
+      {".T.DAT." + gone + ".2.tmp", false, false, true},
+      {".T.DAT." + ended.zombie + ".8.tmp", false, false, true},
       {".T.DAT." + gone + ".4294967295.tmp", false, true},
       {".T.DAT." + ended.zombie + ".7.tmp", false, true},
       {".T.DAT.1.0.tmp", false, false},  // pid 1 is always there
@@ -231,7 +258,7 @@ TEST(ReplaceFile, RemovesOnlyTheFilesOfEndedWritersOfThisFile) {
   });
   std::vector<std::string> after = others(dir.path(), "T.DAT");
   std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, kept);
+  EXPECT_EQ(after, leftovers.kept);
   EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
 }
 

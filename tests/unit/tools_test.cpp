@@ -2,7 +2,10 @@
 // program they start.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -273,9 +277,85 @@ TEST_F(ToolsTest, ResetWritesTheEmptyTableOverAnyFileAndTwiceInARow) {
       ASSERT_TRUE(bytes) << "run " << run_number;
       EXPECT_EQ(bytes->size(), 25u);
       EXPECT_EQ(*bytes, kEmptyTable) << "run " << run_number;
+      EXPECT_EQ(list_folder(save_), std::vector<std::string>{"HS.DAT"}) << "run " << run_number;
     }
   }
   EXPECT_FALSE(exists(game_ + "/HS.DAT"));
+}
+
+// The table is replaced whole or not at all: when the disk fills during the writes, the
+// old table stays byte for byte, whether the player goes on (Yes) or stops (No), and no
+// temporary file is left.
+TEST_F(ToolsTest, ResetThatCannotWriteItAllLeavesTheOldTableWhole) {
+  const std::string hs = save_ + "/HS.DAT";
+  const std::string old = "1234,50.5,1.234568E+07,\"ALICE\",\"BOB\",\"\",\" [ON EASY]\",\" [ON HARD]\",\"\"\r\n";
+  struct Case {
+    const char* name;
+    rlim_t room;  // bytes a file may hold before writes fail
+    DialogAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      {"nothing fits, Yes", 0, DialogAnswer::yes},
+      {"ten bytes fit, Yes", 10, DialogAnswer::yes},
+      {"ten bytes fit, No", 10, DialogAnswer::no},
+      {"all but the line end fits, Yes", kEmptyTable.size() - 2, DialogAnswer::yes},
+  };
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(hs, old);
+    HeadlessBackend b;
+    b.answers = {c.answer};
+    struct rlimit small = was;
+    small.rlim_cur = c.room;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_EQ(run(b, reset_high_score_file), 0);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ASSERT_EQ(b.reports.size(), 1u);
+    EXPECT_EQ(b.reports[0].caption, "Unhandled Error #68");
+    EXPECT_EQ(b.reports[0].text, "Line: 4 (in main module)\nDevice unavailable\nContinue?");
+    EXPECT_EQ(read_file(hs), old);
+    EXPECT_EQ(list_folder(save_), std::vector<std::string>{"HS.DAT"});
+  }
+  std::signal(SIGXFSZ, old_handler);
+}
+
+// A new table that cannot take the old one's place is reported at its own line after the
+// writes, not lost; the old table stays. Here the rename is refused: a file is mounted over
+// HS.DAT, in a mount namespace of the child's own.
+TEST_F(ToolsTest, ResetWhoseTableCannotTakeTheOldOnesPlaceReportsLineFive) {
+  const std::string hs = save_ + "/HS.DAT";
+  const std::string over = root_ + "/mounted over HS.DAT";
+  const std::string old = "500,0,0,\"ANN\",\"\",\"\",\" [ON EASY]\",\"\",\"\"\r\n";
+  write_file(hs, old);
+  write_file(over, old);
+  const std::string seen = root_ + "/reports";
+  constexpr int kCannotMount = 77;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(over.c_str(), hs.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(kCannotMount);
+    HeadlessBackend b;
+    b.answers = {DialogAnswer::yes};
+    run(b, reset_high_score_file);
+    std::ofstream out(seen);
+    for (const ErrorReport& r : b.reports) out << r.caption << "\n" << r.text << "\n";
+    out.close();
+    ::_exit(out.good() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "this machine does not let the test mount a file";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(seen), "Unhandled Error #68\nLine: 5 (in main module)\nDevice unavailable\nContinue?\n");
+  EXPECT_EQ(read_file(hs), old);
+  EXPECT_EQ(read_file(over), old);
+  EXPECT_EQ(list_folder(save_), std::vector<std::string>{"HS.DAT"});
 }
 
 // No ends with exit 0 and writes nothing; so does Yes, as in the other two tools: the
@@ -797,11 +877,14 @@ TEST_F(CopyProgramTest, ASourceThatIsTheDestinationThroughLinksIsLeftAsItIs) {
 
 // What killed copies left in the destination folder goes with the next copy into it: only
 // regular files named as the copy program names its temporary files, whose writer is gone.
+// A file held locked has a live writer, whatever its pid looks like from here.
 TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
   const testing::EndedWriters ended;
   const std::string& gone = ended.gone;
-  std::vector<std::string> left = testing::make_leftovers(to_, {
+  const testing::Leftovers leftovers(to_, {
       {".HS.DAT.XCOPY-" + gone + "-0", false, true},
+      {".HS.DAT.XCOPY-" + gone + "-2", false, false, true},
+      {".CONFIG.CFG.XCOPY-" + ended.zombie + "-4", false, false, true},
       {".CONFIG.CFG.XCOPY-" + gone + "-12", false, true},
       {".a.XCOPY-b.XCOPY-" + gone + "-3", false, true},
       {".HS.DAT.XCOPY-" + ended.zombie + "-0", false, true},
@@ -815,6 +898,7 @@ TEST_F(CopyProgramTest, TheNextCopyRemovesTheTemporaryFilesOfKilledCopies) {
       {".HS.DAT.xcopy-" + gone + "-0", false, false},
       {".HS.DAT.XCOPY-" + gone + "-1", true, false},
   });
+  std::vector<std::string> left = leftovers.kept;
   left.push_back("HS.DAT");
   std::sort(left.begin(), left.end());
   write_file(from_ + "/HS.DAT", "scores");
