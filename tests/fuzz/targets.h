@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,7 +64,12 @@ inline std::string_view as_text(const uint8_t* data, size_t size) {
 // input would spend most of the time filling the text page that every program starts on.
 inline HeadlessBackend& program() {
   static HeadlessBackend* b = nullptr;
-  if (!b) b = new HeadlessBackend;
+  if (!b) {
+    b = new HeadlessBackend;
+    // The clock of a long fuzzing session runs on from input to input: no bound for it.
+    b->virtual_limit_ms = std::numeric_limits<double>::infinity();
+    b->idle_key_wait_limit_ms = std::numeric_limits<double>::infinity();
+  }
   if (!has_backend() || &backend() != b) {
     install_backend(*b);
     set_screen(new_image(40, 30, 32));

@@ -55,13 +55,14 @@ struct BossRun : GameRun {
     testing::write_wav(data() / "KXBW", kWinMs);
     testing::write_wav(data() / "KXBL", kLoseMs);
     then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-         [](const CapturedFrame&) { testing::tap_now(57, ' '); });
+         [](const CapturedFrame&) { testing::tap_now(57, ' '); }, "the intro");
     then([](const CapturedFrame& f) { return testing::screen_of(f) == testing::Screen::title; },
-         [](const CapturedFrame&) { testing::press_enter(); });
+         [](const CapturedFrame&) { testing::press_enter(); }, "the title");
     then([](const CapturedFrame& f) { return testing::screen_of(f) == testing::Screen::difficulty_menu; },
-         [difficulty](const CapturedFrame&) { testing::tap_now(2 + difficulty - '1', difficulty); });
+         [difficulty](const CapturedFrame&) { testing::tap_now(2 + difficulty - '1', difficulty); },
+         "the difficulty menu");
     then([](const CapturedFrame& f) { return testing::screen_of(f) == testing::Screen::music_menu; },
-         [](const CapturedFrame&) { testing::tap_now(2, '1'); });
+         [](const CapturedFrame&) { testing::tap_now(2, '1'); }, "the music menu");
     watch = [this](const CapturedFrame& f) {
       const Phase p = phase_of(f);
       phases.push_back(p);
@@ -73,6 +74,12 @@ struct BossRun : GameRun {
       if (p == Phase::fight) ++fight_frames;
       if (p == Phase::result && ++result_frames == 3 && press_on_result) b.tap_at(b.now_ms + 50, 30, 'a');
       if (on) on(f, p);
+    };
+    progress = [this] {
+      static const char* const kNames[] = {"other", "play", "banner", "fight", "result"};
+      return "fight " + std::to_string(fights) + " with " + std::to_string(fight_frames) + " loop frames and " +
+             std::to_string(result_frames) + " result frames, the last frame " +
+             (phases.empty() ? "none" : kNames[static_cast<int>(phases.back())]);
     };
   }
 
@@ -651,6 +658,10 @@ TEST(BossFight, BegunBelowOneHealthItIsLostAtOnceAndPlayEndsAfterIt) {
 
 TEST(BossFight, BossStaysWithinItsRowsAndTheShipLeftOfTheBoss) {
   BossRun run('3');
+  // 6000 iterations of the fight at 60 a second: 106 s of the clock, 22 s of real time under
+  // AddressSanitizer.
+  run.b.virtual_limit_ms = 5 * 60e3;
+  run.b.real_limit_s = 120;
   float min_y = 1000, max_y = -1000, max_ship_x = 0;
   int still_frames = 0, moved_while_unsteered = 0, new_shots = 0, bad_new_shots = 0, bad_moves = 0;
   bool holding_right = false;
@@ -1042,6 +1053,106 @@ TEST(BossFight, SteeringValueCarriesIntoTheNextFight) {
   EXPECT_EQ(run.fights, 2);
   EXPECT_EQ(steer, 7777);
   EXPECT_EQ(boss_y, 93.0f);
+}
+
+// The second fight of a game starts as the first did, whatever the first fight and the play
+// between them left: no boss shot alive (the first fight's end leaves every one at x 0), the
+// rings cleared, the boss whole and back at its start, the ship at its start, the health of
+// this fight's start kept to be put back, the game track stopped and a boss track looping.
+// The ring counters, the score and the rockets go on.
+TEST(BossFight, SecondFightSetsUpAfreshWhatTheFirstFightAndPlayLeft) {
+  // From the second fight's banner on: the set-up's 100 draws for the asteroid pictures, then a
+  // first iteration that neither fires, nor places a power-up, nor steers anew.
+  const auto quiet = testing::find_stream_place(103, [](const std::vector<float>& w) {
+    return w[100] >= 0.1f && w[101] >= 0.1f && w[102] >= 0.1f;
+  });
+  ASSERT_TRUE(quiet);
+  BossRun run('3');
+  int play_frames_between = 0;
+  GameVariables at_banner{}, at_first_loop{};
+  bool game_track_playing_before = false, game_track_stopped = false, boss_track_looping = false;
+  float ship_x = 0, ship_y = 0, boss_x = 0, boss_y = 0, health_after = -1;
+  run.on = [&](const CapturedFrame&, Phase p) {
+    if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
+    if (p == Phase::fight && run.fights == 1 && run.fight_frames == 2) {
+      // The boss leaves low and unsteered; the fight ends in this iteration.
+      sprite_place(kBossSlot, 303, 150);
+      game.boss_steer = 0;
+      game.boss_health = 0;
+    }
+    if (p == Phase::play && run.fights == 1 && ++play_frames_between == 1) {
+      // What play leaves for the next fight: a still asteroid, a laser in flight, the ship
+      // elsewhere, less health; no power-up near the ship. The fight starts in the next iteration.
+      game.asteroids[9] = Asteroid{200, 20, 5, -1, 0};  // it moves by (x - 1) - speed
+      game.shots[static_cast<size_t>(free_shot_slot())] = Shot{40, 150, 0};
+      sprite_place(kShipSlot, 100, 50);
+      for (const float slot : powerup_slots) sprite_place(slot, -17, 0);
+      game.health = 64;
+      game.boss_requested = 1;
+      const auto g = detail::sound_voice(game.game_music);
+      game_track_playing_before = g && run.b.sound_model.state(g) == VoiceState::playing;
+    }
+    if (p == Phase::banner && run.fights == 2) {
+      at_banner = game;
+      // The game track would still play here: the fight stops it before the banner.
+      const auto g = detail::sound_voice(game.game_music);
+      game_track_stopped = g && run.b.sound_model.state(g) == VoiceState::stopped;
+      testing::go_to(*quiet);
+    }
+    if (p == Phase::fight && run.fights == 2 && run.fight_frames == 1) {
+      at_first_loop = game;
+      ship_x = sprite_slots[2].x1;
+      ship_y = sprite_slots[2].y1;
+      boss_x = sprite_slots[14].x1;
+      boss_y = sprite_slots[14].y1;
+      const auto v = detail::sound_voice(game.boss_music);
+      boss_track_looping = v && run.b.sound_model.looping(v) && run.b.sound_model.state(v) == VoiceState::playing;
+      game.boss_health = 0;
+    }
+    if (p == Phase::play && run.fights == 2) {
+      health_after = game.health;
+      request_stop();
+    }
+  };
+  EXPECT_EQ(run.run(), 0);
+  expect_no_reports(run);
+  ASSERT_EQ(run.fights, 2);
+  // What the first fight and play left for the second fight's set-up.
+  EXPECT_EQ(at_banner.boss_shots[0], (BossShot{0, 0}));
+  EXPECT_EQ(at_banner.health, 64.0f);
+  EXPECT_TRUE(game_track_playing_before);
+  // The ring slots that are not as the set-up leaves them: how many, and the first.
+  auto slots_where = [](const std::function<bool(size_t)>& wrong) {
+    std::vector<size_t> v;
+    for (size_t i = 0; i < 100; ++i)
+      if (wrong(i)) v.push_back(i);
+    return v.empty() ? std::string() : std::to_string(v.size()) + " slots from " + std::to_string(v[0]);
+  };
+  const GameVariables& g = at_first_loop;
+  EXPECT_EQ(slots_where([&](size_t i) { return !(g.boss_shots[i] == BossShot{-17, 0}); }), "") << "boss shots";
+  EXPECT_EQ(slots_where([&](size_t i) {
+              const float sprite = std::nearbyint(2.0f * quiet->draws[i]) + 4.0f;
+              return g.asteroids[i].x != -17.0f || g.asteroids[i].y != 92.0f || g.asteroids[i].sprite != sprite;
+            }),
+            "")
+      << "asteroids";
+  EXPECT_EQ(slots_where([&](size_t i) { return g.shots[i].x != 340.0f || g.shots[i].y != 0.0f; }), "") << "shots";
+  EXPECT_EQ(g.boss_health, 100.0f);
+  EXPECT_EQ(g.health_before_boss, 64.0f);
+  EXPECT_EQ(g.health, 64.0f);
+  EXPECT_EQ(ship_x, 12.0f);
+  EXPECT_EQ(ship_y, 90.0f);
+  EXPECT_EQ(boss_x, 303.0f);
+  EXPECT_EQ(boss_y, 94.0f);
+  EXPECT_TRUE(game_track_stopped);
+  EXPECT_TRUE(boss_track_looping);
+  // Carried on: nothing was fired, scored or collected in the first iteration.
+  EXPECT_EQ(g.next_spawn_slot, at_banner.next_spawn_slot);
+  EXPECT_EQ(g.next_shot_slot, at_banner.next_shot_slot);
+  EXPECT_EQ(g.score, at_banner.score);
+  EXPECT_EQ(g.rockets, at_banner.rockets);
+  // The second fight puts back the health it began with, not the first fight's.
+  EXPECT_EQ(health_after, 64.0f);
 }
 
 // The fight's end clears the key buffers itself. Called straight from a play frame, without

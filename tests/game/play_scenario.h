@@ -41,18 +41,19 @@ struct PlayRun : GameRun {
 
   explicit PlayRun(const std::string& config = "60,0\r\n", char difficulty = '1') : GameRun(config) {
     then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-         [](const CapturedFrame&) { tap_now(kScanSpace, ' '); });
+         [](const CapturedFrame&) { tap_now(kScanSpace, ' '); }, "the intro");
     then([](const CapturedFrame& f) { return screen_of(f) == Screen::title; },
-         [](const CapturedFrame&) { press_enter(); });
+         [](const CapturedFrame&) { press_enter(); }, "the title");
     then([](const CapturedFrame& f) { return screen_of(f) == Screen::difficulty_menu; },
-         [difficulty](const CapturedFrame&) { tap_now(2 + (difficulty - '1'), difficulty); });
+         [difficulty](const CapturedFrame&) { tap_now(2 + (difficulty - '1'), difficulty); }, "the difficulty menu");
     then([](const CapturedFrame& f) { return screen_of(f) == Screen::music_menu; },
-         [](const CapturedFrame&) { tap_now(2, '1'); });
+         [](const CapturedFrame&) { tap_now(2, '1'); }, "the music menu");
     watch = [this](const CapturedFrame& f) {
       if (!in_play()) return;
       ++frames;
       if (each) each(frames, f);
     };
+    progress = [this] { return std::to_string(frames) + " frames of play"; };
   }
 
   // Runs the game until the hook stops it; the run must end cleanly without error reports.

@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/game.h"
@@ -92,29 +88,13 @@ inline Screen screen_of(const CapturedFrame& f) {
   return Screen::other;
 }
 
-// Runs `routine` as a program on `b` that ends itself, as the game does; a scenario that
-// goes astray (a menu or a line input waiting for a key that never comes) is stopped after
-// `seconds` of real time, and `gave_up` tells so.
-inline int run_guarded(HeadlessBackend& b, const std::function<void()>& routine, bool& gave_up,
-                       double seconds = 60) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(m);
-    if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; })) {
-      gave_up = true;
-      request_stop();
-    }
-  });
+// Runs `routine` as a program on `b` that ends itself, as the game does. A scenario that
+// goes astray (a menu or a line input waiting for a key that never comes, a loop that never
+// reaches what the scenario waits for) is stopped at the backend's bounds, which fails the
+// test; `gave_up` tells so.
+inline int run_guarded(HeadlessBackend& b, const std::function<void()>& routine, bool& gave_up) {
   const int code = run_headless(b, routine, Ending::program_ends);
-  {
-    std::lock_guard<std::mutex> lock(m);
-    done = true;
-  }
-  cv.notify_all();
-  watchdog.join();
-  if (gave_up) ADD_FAILURE() << "the scenario went astray and was stopped after " << seconds << " s";
+  gave_up = !b.astray.empty();
   return code;
 }
 
@@ -131,18 +111,23 @@ struct GameRun {
   fs::path data() const { return fs::path(root.path()) / "DATA"; }
 
   // Each entry fires once, in order, on the first frame at which its condition holds
-  // (checked from the frame after the one where the entry before it fired).
+  // (checked from the frame after the one where the entry before it fired). `what` names
+  // it in the failure of a run that went astray.
   struct Cue {
     std::function<bool(const CapturedFrame&)> when;
     std::function<void(const CapturedFrame&)> act;
+    std::string what;
   };
   std::vector<Cue> cues;
   size_t next_cue = 0;
   // Called on every frame before the cues.
   std::function<void(const CapturedFrame&)> watch;
+  // Where the scenario stands past its cues (optional), for the same failure.
+  std::function<std::string()> progress;
 
-  void then(std::function<bool(const CapturedFrame&)> when, std::function<void(const CapturedFrame&)> act) {
-    cues.push_back({std::move(when), std::move(act)});
+  void then(std::function<bool(const CapturedFrame&)> when, std::function<void(const CapturedFrame&)> act,
+            std::string what = {}) {
+    cues.push_back({std::move(when), std::move(act), std::move(what)});
   }
   // Types `text` ('\r' is Enter) starting right after this moment.
   void type(const std::string& text) { b.type_at(b.now_ms + 1, text); }
@@ -154,7 +139,19 @@ struct GameRun {
       if (watch) watch(f);
       if (next_cue < cues.size() && cues[next_cue].when(f)) cues[next_cue++].act(f);
     };
-    return run_guarded(b, game_main, gave_up);
+    const int code = run_guarded(b, game_main, gave_up);
+    if (gave_up) ADD_FAILURE() << "the scenario went astray " << where();
+    return code;
+  }
+  // What the scenario waited for: its next cue, or past its cues its progress.
+  std::string where() const {
+    std::string s = "after " + std::to_string(next_cue) + " of " + std::to_string(cues.size()) + " cues";
+    if (next_cue < cues.size()) {
+      const std::string& what = cues[next_cue].what;
+      s += ", waiting for " + (what.empty() ? "cue " + std::to_string(next_cue + 1) : what);
+    }
+    if (progress) s += "; " + progress();
+    return s;
   }
   bool all_cues_fired() const { return next_cue == cues.size(); }
 };
@@ -164,14 +161,14 @@ struct GameRun {
 // the loading banner.
 inline void cue_menus_to_banner(GameRun& run, char difficulty = '1') {
   run.then([](const CapturedFrame&) { return game.config.frame_rate_limit == 0; },
-           [](const CapturedFrame&) { tap_now(57, ' '); });
+           [](const CapturedFrame&) { tap_now(57, ' '); }, "the intro");
   run.then([](const CapturedFrame& f) { return screen_of(f) == Screen::title; },
-           [](const CapturedFrame&) { press_enter(); });
+           [](const CapturedFrame&) { press_enter(); }, "the title");
   // The digit keys' scan codes are 2 for '1' onwards.
   run.then([](const CapturedFrame& f) { return screen_of(f) == Screen::difficulty_menu; },
-           [difficulty](const CapturedFrame&) { tap_now(difficulty - '1' + 2, difficulty); });
+           [difficulty](const CapturedFrame&) { tap_now(difficulty - '1' + 2, difficulty); }, "the difficulty menu");
   run.then([](const CapturedFrame& f) { return screen_of(f) == Screen::music_menu; },
-           [](const CapturedFrame&) { tap_now(2, '1'); });
+           [](const CapturedFrame&) { tap_now(2, '1'); }, "the music menu");
 }
 
 inline std::string first_report(const HeadlessBackend& b) {

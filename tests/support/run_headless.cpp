@@ -2,21 +2,60 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include "game/game.h"
 #include "platform/core.h"
 
 namespace kx {
+namespace {
+
+std::string seconds(double s) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g s", s);
+  return buf;
+}
+
+}  // namespace
 
 int run_headless(HeadlessBackend& backend, const std::function<void()>& routine, Ending expected,
                  int expected_code, const char* caller_file, int caller_line) {
   install_backend(backend);
   // install_backend starts the core afresh; the layers above it keep state of their own.
   reset_game_for_new_program();
+  // A program stuck where the virtual clock does not move (a real wait, a loop without a
+  // wait) is stopped by the clock of the wall.
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false, timed_out = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (cv.wait_for(lock, std::chrono::duration<double>(backend.real_limit_s), [&] { return done; })) return;
+    timed_out = true;
+    request_stop();
+  });
   bool returned = false;
   const int code = run_program_logic([&] {
     routine();
     returned = true;
   });
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_all();
+  watchdog.join();
+  if (timed_out && backend.astray.empty())
+    backend.astray = "stopped after " + seconds(backend.real_limit_s) + " of real time: " + backend.whereabouts();
+  if (!backend.astray.empty()) {
+    ADD_FAILURE_AT(caller_file, caller_line) << "the program went astray: " << backend.astray;
+    return code;
+  }
   if (expected == Ending::routine_returns && !returned)
     ADD_FAILURE_AT(caller_file, caller_line)
         << "the program ended (exit code " << code << ") before the routine ran to its end";

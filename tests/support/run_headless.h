@@ -2,7 +2,9 @@
 // program does not end as the test expects. By default the routine must run to its end, so
 // the checks a test puts inside it cannot be skipped unnoticed; a test whose program ends
 // inside the routine (end_program, a No to an error report, a stop request) says so, with
-// the exit code it expects.
+// the exit code it expects. A program that goes astray (a wait that nothing will end) is
+// stopped and fails the test with what it was doing: at the headless backend's bounds of
+// its virtual clock, or after its `real_limit_s` of real time.
 #pragma once
 #include <functional>
 

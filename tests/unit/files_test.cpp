@@ -183,7 +183,8 @@ TEST_F(Files, MixedRecordsUntilTheEnd) {
   const std::string line = "12,3,0,\"ANN\",\"BO\",\"\",\" [ON EASY]\",\" [ON HARD]\",\"\"\r\n";
   open_input(line + line);
   int records = 0;
-  while (file_at_end(1) == 0) {
+  // Bounded: a read that never reaches the end must fail here, not hang.
+  while (file_at_end(1) == 0 && records < 3) {
     std::vector<float> n;
     std::vector<std::string> t;
     for (int i = 0; i < 3; ++i) n.push_back(file_input_number(1));

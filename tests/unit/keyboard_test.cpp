@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -388,15 +390,36 @@ TEST_F(Keyboard, ARealTimeKeyWaitWakesOnAPressAndOnAStop) {
   for (bool by_stop : {false, true}) {
     HeadlessBackend b;
     install_backend(b);
+    std::mutex m;
+    std::condition_variable cv;
+    bool woken = false, rescued = false;
     std::thread window([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       if (by_stop)
         request_stop();
       else
         press(30, 'a');
+      // A wait that misses its wake-up blocks for ever: after 10 s the other kind ends it.
+      std::unique_lock<std::mutex> lock(m);
+      if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return woken; })) return;
+      rescued = true;
+      lock.unlock();
+      if (by_stop)
+        press(30, 'a');
+      else
+        request_stop();
     });
     block_for_key_press(0, std::numeric_limits<double>::infinity());
+    {
+      std::lock_guard<std::mutex> lock(m);
+      woken = true;
+    }
+    cv.notify_all();
     window.join();
+    if (rescued) {
+      ADD_FAILURE() << "the wait did not end on the " << (by_stop ? "stop" : "press") << " within 10 s";
+      continue;
+    }
     EXPECT_EQ(stop_requested(), by_stop);
     if (!by_stop) {
       EXPECT_EQ(read_key(), "a");

@@ -1,6 +1,7 @@
 #include "platform/backends/headless/headless.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/backends/us_layout.h"
 #include "platform/core.h"
@@ -43,25 +44,69 @@ void HeadlessBackend::deliver_due() {
   for (const auto& s : due) feed_key_event(s.event);
 }
 
+namespace {
+
+std::string seconds_of(double ms) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g s", ms / 1000.0);
+  return buf;
+}
+
+}  // namespace
+
+void HeadlessBackend::give_up(const std::string& why) {
+  if (astray.empty()) astray = why;
+  request_stop();
+}
+
+std::string HeadlessBackend::whereabouts() const {
+  const char* wait = last_wait_ == Wait::key     ? "the last wait one for a key press"
+                     : last_wait_ == Wait::sleep ? "the last wait a sleep"
+                     : last_wait_ == Wait::yield ? "the last wait a yield"
+                                                 : "no wait yet";
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "at %.3f s on the virtual clock, after %llu frames, %s, %zu scripted keys left",
+                now_ms / 1000.0, static_cast<unsigned long long>(frame_count), wait, script_.size());
+  return buf;
+}
+
+void HeadlessBackend::check_clock() {
+  if (now_ms > virtual_limit_ms)
+    give_up("the virtual clock passed " + seconds_of(virtual_limit_ms) + ": " + whereabouts());
+}
+
 void HeadlessBackend::sleep_ms(double ms) {
   if (ms > 0) {
     now_ms += ms;
     slept_ms += ms;
   }
+  last_wait_ = Wait::sleep;
   deliver_due();
+  check_clock();
 }
 
 void HeadlessBackend::yield_slice() {
   now_ms += yield_ms;
+  last_wait_ = Wait::yield;
   deliver_due();
+  check_clock();
 }
 
 // Straight to the next scripted event when it comes before the step ends: a press is
 // seen at the moment it is scripted for.
-void HeadlessBackend::wait_for_key_press(uint64_t, double ms) {
+void HeadlessBackend::wait_for_key_press(uint64_t presses_seen, double ms) {
+  // A press since the last wait, or one still to come, ends an idle stretch.
+  const bool idle = script_.empty() && presses_seen == idle_presses_;
+  idle_presses_ = presses_seen;
+  if (!idle) idle_key_wait_ms_ = 0;
   double step = std::min(ms, key_wait_step_ms);
   if (!script_.empty()) step = std::min(step, std::max(0.0, script_.front().at_ms - now_ms));
   sleep_ms(step);
+  last_wait_ = Wait::key;
+  if (script_.empty()) idle_key_wait_ms_ += std::max(step, 0.0);
+  if (idle_key_wait_ms_ > idle_key_wait_limit_ms)
+    give_up("no key press came in " + seconds_of(idle_key_wait_limit_ms) +
+            " of key waits with no key scripted: " + whereabouts());
 }
 
 DialogAnswer HeadlessBackend::error_report(const std::string& caption, const std::string& text,

@@ -1,6 +1,8 @@
 // A backend without a window or sound card, for tests: a virtual clock that makes every
 // wait instant, scripted key events at given moments, captured frames and scripted
-// answers to error reports.
+// answers to error reports. On the virtual clock a wait that nothing will end would run
+// for ever at full speed, so a program that goes astray is stopped at a bound of its clock.
+// It cannot stop a program that loops without calling the backend or an operation.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -57,6 +59,24 @@ class HeadlessBackend : public Backend {
   // test's own sleep_ms sees the wait go by.
   double key_wait_step_ms = 9;
 
+  // --- bounds --------------------------------------------------------------------------
+  // A program astray (a loop or a wait that no scripted key and no frame hook will end) is
+  // stopped with request_stop, and `astray` says what it was doing: once the clock passes
+  // `virtual_limit_ms`, or once it has waited `idle_key_wait_limit_ms` in all for a key press
+  // while none was scripted and none came. Bounds of the clock, so that the stop comes at
+  // the same moment on a slow machine as on a fast one. The tests' longest program runs 18 s
+  // of the clock (a long fight raises the bound) and waits at most 2 s for a key.
+  double virtual_limit_ms = 60e3;
+  double idle_key_wait_limit_ms = 20e3;
+  // Real seconds that the runner of the program (run_headless) allows it, for a program that
+  // is stuck where the clock does not move.
+  double real_limit_s = 20;
+  std::string astray;  // empty while the program keeps within its bounds
+  // Stops the program for `why` (the first reason stands).
+  void give_up(const std::string& why);
+  // Where the program stands: the clock, the frames and the last kind of wait.
+  std::string whereabouts() const;
+
   // --- what happened -------------------------------------------------------------------
   std::deque<CapturedFrame> frames;
   uint64_t frame_count = 0;
@@ -101,6 +121,12 @@ class HeadlessBackend : public Backend {
   std::vector<Scripted> script_;  // kept sorted by (at_ms, seq)
   uint64_t seq_ = 0;
   void deliver_due();
+
+  enum class Wait { none, sleep, yield, key };
+  Wait last_wait_ = Wait::none;
+  uint64_t idle_presses_ = 0;  // the presses a key wait last saw
+  double idle_key_wait_ms_ = 0;
+  void check_clock();
 };
 
 }  // namespace kx
