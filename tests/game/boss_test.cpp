@@ -1023,13 +1023,17 @@ TEST(BossFight, StatusLinesOfTheLoopAndOfTheResultScreen) {
 
 // --- what one fight leaves ---------------------------------------------------------------------
 
-// A boss that moves up when one fight ends moves up at the start of the next.
-TEST(BossFight, SteeringValueCarriesIntoTheNextFight) {
-  // From the second fight's banner on: the set-up's 100 draws for the asteroid pictures, then a
-  // first iteration whose fire, power-up and steering draws all come to nothing.
-  const auto quiet = testing::find_stream_place(103, [](const std::vector<float>& w) {
+// From a fight's banner on: the set-up's 100 draws for the asteroid pictures, then a first
+// iteration that neither fires, nor places a power-up, nor steers anew.
+std::optional<testing::StreamPlace> quiet_first_iteration() {
+  return testing::find_stream_place(103, [](const std::vector<float>& w) {
     return w[100] >= 0.1f && w[101] >= 0.1f && w[102] >= 0.1f;
   });
+}
+
+// A boss that moves up when one fight ends moves up at the start of the next.
+TEST(BossFight, SteeringValueCarriesIntoTheNextFight) {
+  const auto quiet = quiet_first_iteration();
   ASSERT_TRUE(quiet);
   BossRun run('3');
   int32_t steer = 0;
@@ -1061,11 +1065,7 @@ TEST(BossFight, SteeringValueCarriesIntoTheNextFight) {
 // this fight's start kept to be put back, the game track stopped and a boss track looping.
 // The ring counters, the score and the rockets go on.
 TEST(BossFight, SecondFightSetsUpAfreshWhatTheFirstFightAndPlayLeft) {
-  // From the second fight's banner on: the set-up's 100 draws for the asteroid pictures, then a
-  // first iteration that neither fires, nor places a power-up, nor steers anew.
-  const auto quiet = testing::find_stream_place(103, [](const std::vector<float>& w) {
-    return w[100] >= 0.1f && w[101] >= 0.1f && w[102] >= 0.1f;
-  });
+  const auto quiet = quiet_first_iteration();
   ASSERT_TRUE(quiet);
   BossRun run('3');
   int play_frames_between = 0;
