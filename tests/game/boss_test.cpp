@@ -95,6 +95,30 @@ struct BossRun : GameRun {
   }
 };
 
+// Where a fight's first loop iteration finds the ship and the boss, and whether the boss
+// track loops then.
+struct FightStart {
+  float ship_x = 0, ship_y = 0, boss_x = 0, boss_y = 0;
+  bool boss_track_looping = false;
+
+  void take(BossRun& run) {
+    ship_x = sprite_slots[2].x1;
+    ship_y = sprite_slots[2].y1;
+    boss_x = sprite_slots[14].x1;
+    boss_y = sprite_slots[14].y1;
+    const auto v = detail::sound_voice(game.boss_music);
+    boss_track_looping = v && run.b.sound_model.looping(v) && run.b.sound_model.state(v) == VoiceState::playing;
+  }
+  // The set-up's places, the boss at `want_boss_y`, and the boss track looping.
+  void expect_set_up(float want_boss_y) const {
+    EXPECT_EQ(ship_x, 12.0f);
+    EXPECT_EQ(ship_y, 90.0f);
+    EXPECT_EQ(boss_x, 303.0f);
+    EXPECT_EQ(boss_y, want_boss_y);
+    EXPECT_TRUE(boss_track_looping);
+  }
+};
+
 void expect_no_reports(const BossRun& run) {
   EXPECT_TRUE(run.b.reports.empty()) << testing::first_report(run.b);
   EXPECT_FALSE(run.gave_up);
@@ -239,9 +263,9 @@ TEST(BossFight, SetUpBannerRingsAndStartingPlaces) {
   double banner_ms = 0, first_loop_ms = 0;
   GameVariables at_first_loop{};
   float rockets_before = 0, next_shot_before = 0, score_before = 0;
-  float ship_x = 0, ship_y = 0, boss_x = 0, boss_y = 0;
+  FightStart start;
   int play_frames = 0;
-  bool game_track_stopped = false, boss_track_looping = false;
+  bool game_track_stopped = false;
   run.on = [&](const CapturedFrame& f, Phase p) {
     if (p == Phase::play && ++play_frames == 3) {
       // Something on screen that the fight must clear away.
@@ -260,14 +284,9 @@ TEST(BossFight, SetUpBannerRingsAndStartingPlaces) {
     if (p == Phase::fight && run.fight_frames == 1) {
       first_loop_ms = f.at_ms;
       at_first_loop = game;
-      ship_x = sprite_slots[2].x1;
-      ship_y = sprite_slots[2].y1;
-      boss_x = sprite_slots[14].x1;
-      boss_y = sprite_slots[14].y1;
+      start.take(run);
       const auto g = detail::sound_voice(game.game_music);
       game_track_stopped = g && run.b.sound_model.state(g) == VoiceState::stopped;
-      const auto v = detail::sound_voice(game.boss_music);
-      boss_track_looping = v && run.b.sound_model.looping(v) && run.b.sound_model.state(v) == VoiceState::playing;
       request_stop();
     }
   };
@@ -293,12 +312,8 @@ TEST(BossFight, SetUpBannerRingsAndStartingPlaces) {
   EXPECT_EQ(at_first_loop.next_shot_slot, next_shot_before);
   EXPECT_EQ(at_first_loop.boss_health, 100.0f);
   EXPECT_EQ(at_first_loop.health_before_boss, 100.0f);
-  EXPECT_EQ(ship_x, 12.0f);
-  EXPECT_EQ(ship_y, 90.0f);
-  EXPECT_EQ(boss_x, 303.0f);
-  EXPECT_EQ(boss_y, 94.0f);  // boss_steer is 0 in the first fight after the restart
+  start.expect_set_up(94.0f);  // boss_steer is 0 in the first fight after the restart
   EXPECT_TRUE(game_track_stopped);
-  EXPECT_TRUE(boss_track_looping);
 }
 
 // --- hits ------------------------------------------------------------------------------------
@@ -1070,8 +1085,9 @@ TEST(BossFight, SecondFightSetsUpAfreshWhatTheFirstFightAndPlayLeft) {
   BossRun run('3');
   int play_frames_between = 0;
   GameVariables at_banner{}, at_first_loop{};
-  bool game_track_playing_before = false, game_track_stopped = false, boss_track_looping = false;
-  float ship_x = 0, ship_y = 0, boss_x = 0, boss_y = 0, health_after = -1;
+  bool game_track_playing_before = false, game_track_stopped = false;
+  FightStart start;
+  float health_after = -1;
   run.on = [&](const CapturedFrame&, Phase p) {
     if (p == Phase::play && run.fights == 0) game.boss_requested = 1;
     if (p == Phase::fight && run.fights == 1 && run.fight_frames == 2) {
@@ -1101,12 +1117,7 @@ TEST(BossFight, SecondFightSetsUpAfreshWhatTheFirstFightAndPlayLeft) {
     }
     if (p == Phase::fight && run.fights == 2 && run.fight_frames == 1) {
       at_first_loop = game;
-      ship_x = sprite_slots[2].x1;
-      ship_y = sprite_slots[2].y1;
-      boss_x = sprite_slots[14].x1;
-      boss_y = sprite_slots[14].y1;
-      const auto v = detail::sound_voice(game.boss_music);
-      boss_track_looping = v && run.b.sound_model.looping(v) && run.b.sound_model.state(v) == VoiceState::playing;
+      start.take(run);
       game.boss_health = 0;
     }
     if (p == Phase::play && run.fights == 2) {
@@ -1140,12 +1151,8 @@ TEST(BossFight, SecondFightSetsUpAfreshWhatTheFirstFightAndPlayLeft) {
   EXPECT_EQ(g.boss_health, 100.0f);
   EXPECT_EQ(g.health_before_boss, 64.0f);
   EXPECT_EQ(g.health, 64.0f);
-  EXPECT_EQ(ship_x, 12.0f);
-  EXPECT_EQ(ship_y, 90.0f);
-  EXPECT_EQ(boss_x, 303.0f);
-  EXPECT_EQ(boss_y, 94.0f);
+  start.expect_set_up(94.0f);
   EXPECT_TRUE(game_track_stopped);
-  EXPECT_TRUE(boss_track_looping);
   // Carried on: nothing was fired, scored or collected in the first iteration.
   EXPECT_EQ(g.next_spawn_slot, at_banner.next_spawn_slot);
   EXPECT_EQ(g.next_shot_slot, at_banner.next_shot_slot);
