@@ -1,42 +1,33 @@
-# Runs at install time with kx_save_files set: puts each shipped save file into SAVE only
-# where there is none yet. A later install (the game command runs one every time) keeps the
-# player's settings and high scores, whatever their time stamps; a link is kept as it is.
+# Runs at install time, after DATA, with kx_save_files and kx_data_file (a file of DATA) set:
+# puts each shipped save file into SAVE only where there is none yet. A later install (the
+# game command runs one every time) keeps the player's settings and high scores, whatever
+# their time stamps; a link is kept as it is.
 
-# The folder file(INSTALL) writes to for a DESTINATION of `dir`. It takes a relative
-# DESTINATION from the folder the install runs in, and puts DESTDIR before it as its own
-# path tidying leaves it: back slashes made forward, doubled slashes made single (unless
-# the only pair opens it), a leading ~ made $HOME and a trailing slash dropped. Checked
-# anywhere else, a prefix like "relp" under DESTDIR would find no saves and replace them.
-function(kx_installed_dir dir out)
-  if(NOT IS_ABSOLUTE "${dir}")
-    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${dir}")
-  endif()
-  set(destdir "$ENV{DESTDIR}")
-  if(NOT destdir STREQUAL "")
-    string(REPLACE "\\" "/" destdir "${destdir}")
-    if(destdir MATCHES ".//")
-      string(REPLACE "//" "/" destdir "${destdir}")
-    endif()
-    if(destdir MATCHES "^~(/|$)" AND DEFINED ENV{HOME})
-      string(SUBSTRING "${destdir}" 1 -1 rest)
-      set(destdir "$ENV{HOME}${rest}")
-    endif()
-    if(destdir MATCHES "./$")
-      string(REGEX REPLACE "/$" "" destdir "${destdir}")
-    endif()
-    set(dir "${destdir}${dir}")
-    # A relative DESTDIR is taken from the folder the install runs in, like the prefix.
-    if(NOT IS_ABSOLUTE "${dir}")
-      set(dir "${CMAKE_CURRENT_BINARY_DIR}/${dir}")
-    endif()
-  endif()
-  set(${out} "${dir}" PARENT_SCOPE)
-endfunction()
+# Run by itself (below): installs the file of DATA once more, which the install reports under
+# the path it really writes to.
+if(DEFINED kx_where_is)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/DATA" TYPE FILE FILES "${kx_where_is}")
+  return()
+endif()
 
-kx_installed_dir("${CMAKE_INSTALL_PREFIX}/SAVE" save_dir)
+# SAVE sits beside DATA. Where that is, only the install itself says: it puts DESTDIR in
+# front, takes a relative prefix or DESTDIR from the folder it runs in, expands ~ and ~user
+# and tidies slashes, and its manifest leaves DESTDIR out. Looked for anywhere else, played
+# saves would go unseen and be replaced. DATA was just installed, so this copies nothing.
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" "-DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}"
+          "-Dkx_where_is=${kx_data_file}" -P "${CMAKE_CURRENT_LIST_FILE}"
+  OUTPUT_VARIABLE report
+  RESULT_VARIABLE failed)
+get_filename_component(data_name "${kx_data_file}" NAME)
+if(failed OR NOT report MATCHES "-- [A-Za-z-]+: ([^\n]*)/DATA/${data_name}\n")
+  message(FATAL_ERROR "Could not tell where DATA was installed: ${failed}\n${report}")
+endif()
+set(game_dir "${CMAKE_MATCH_1}")
+
 foreach(save IN LISTS kx_save_files)
   get_filename_component(name "${save}" NAME)
-  set(installed "${save_dir}/${name}")
+  set(installed "${game_dir}/SAVE/${name}")
   if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
     message(STATUS "Keeping: ${installed}")
   else()

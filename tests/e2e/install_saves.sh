@@ -73,7 +73,8 @@ holds "$STAGE$PREFIX/SAVE/HS.DAT" "$PLAYED_HS"
 
 # Where cmake puts a staged install: a relative prefix is taken from the folder the install
 # runs in, then DESTDIR goes in front (itself from that folder when relative, with its back
-# slashes made forward and a leading ~ made $HOME). The saves must be looked for there.
+# slashes made forward, a leading ~ made $HOME and ~user that user's home). The saves must be
+# looked for there.
 step "staged installs with every form of DESTDIR and prefix keep the played saves"
 RUN="$T/run/here"  # the folder the install runs in
 ABS="/kx-staged-$$/korvanthex"
@@ -91,6 +92,20 @@ STAGED=(
   "DESTDIR under ~|~/stage|relp|$T/home/stage$RUN/relp"
   "DESTDIR with a back slash|st\\age|relp|$RUN/st/age$RUN/relp"
 )
+# ~user names a user's home from the password database, not $HOME: this user's, where a
+# folder of the test's own can be made and removed.
+ME=$(id -un)
+MY_HOME=$(getent passwd "$ME" | cut -d: -f6)
+USER_STAGE="$MY_HOME/kx-stage-$$"
+if [ -n "$MY_HOME" ] && [ -w "$MY_HOME" ] && [ "$MY_HOME" != "$T/home" ]; then
+  trap 'rm -rf "$USER_STAGE"; kx_cleanup' EXIT
+  STAGED+=(
+    "DESTDIR under ~user, absolute prefix|~$ME/kx-stage-$$|$ABS|$USER_STAGE$ABS"
+    "DESTDIR under ~user with a trailing slash, relative prefix|~$ME/kx-stage-$$/|relp|$USER_STAGE$RUN/relp"
+  )
+else
+  echo "    (no ~user rows: $ME's home '$MY_HOME' cannot take a stage)"
+fi
 staged_install() {
   (cd "$RUN" && env -u DESTDIR HOME="$T/home" ${destdir:+DESTDIR="$destdir"} \
     cmake --install "$KX_BINARY_DIR" --prefix "$prefix") >"$T/install.log" 2>&1 ||
@@ -99,7 +114,7 @@ staged_install() {
 for row in "${STAGED[@]}"; do
   IFS='|' read -r what destdir prefix game <<<"$row"
   echo "    $what: DESTDIR=[$destdir] --prefix [$prefix]"
-  rm -rf "$T/run" "$T/home" "$T/stage"
+  rm -rf "$T/run" "$T/home" "$T/stage" "$USER_STAGE"
   mkdir -p "$RUN" "$T/home"
   staged_install
   [ -f "$game/DATA/KXLOGO" ] || fail "$what: the game is not in ${game#"$T"/}"
