@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct OpenFile {
   std::string target;
   std::string temp;
   bool write_failed = false;
+  // The mode the replacement takes at the close: set any earlier, the set-id bits would be
+  // cleared by the writes of a writer that is not root.
+  std::optional<mode_t> mode_at_close;
 };
 
 std::map<FileNumber, OpenFile> g_files;
@@ -81,6 +85,7 @@ int release(OpenFile& f, bool commit) {
   }
   commit = commit && !f.write_failed;
   int err = 0;
+  if (commit && f.mode_at_close) ::fchmod(f.fd, *f.mode_at_close);
   if (commit && ::fsync(f.fd) != 0) err = errno;
   // The descriptor holds the temporary file's lock: it stays open until the file is in
   // place or gone, so no other writer's clean-up takes it away meanwhile.
@@ -390,6 +395,46 @@ int open_error(int err, const std::string& native) {
   }
 }
 
+// The kernel's own bound on the links in one path.
+constexpr int kMaxLinks = 40;
+
+// Makes `path` name the file that its links lead to, so that a replacement writes through
+// them, even to a file not there yet (where realpath gives up). A relative link counts
+// from the link's own folder. False, with errno ELOOP, for a chain longer than the bound;
+// anything else wrong with the path is left for the open to report.
+bool follow_links(std::string& path) {
+  std::vector<char> buf(4096);
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (links == kMaxLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    ssize_t n;
+    while ((n = ::readlink(path.c_str(), buf.data(), buf.size())) == static_cast<ssize_t>(buf.size()))
+      buf.resize(buf.size() * 2);
+    if (n <= 0) return true;
+    const std::string to(buf.data(), static_cast<size_t>(n));
+    const size_t slash = path.find_last_of('/');
+    if (to.front() == '/' || slash == std::string::npos)
+      path = to;
+    else
+      path = path.substr(0, slash + 1) + to;
+  }
+}
+
+// Gives the new file `fd` the old one's owner and group, as far as the writer may (only
+// root gives a file away, anyone may give one of theirs to a group they are in), and
+// returns the mode it is to have.
+mode_t keep_owner(int fd, const struct stat& old) {
+  const bool group_kept = ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, -1, old.st_gid) == 0;
+  mode_t mode = old.st_mode & 07777;
+  // The group bits were meant for the old group: the writer's own gets no more than anyone.
+  if (!group_kept) mode &= ~(S_ISGID | (S_IRWXG & ~(mode << 3)));
+  return mode;
+}
+
 OpenFile* find_file(FileNumber number) {
   auto it = g_files.find(number);
   return it == g_files.end() ? nullptr : &it->second;
@@ -592,10 +637,15 @@ void open_file_replacing(const Text& name, FileNumber number) {
   if (!number_available(number)) return;
   if (!usable_name(name)) return;
   std::string target = detail::native_path(name);
+  // From the root: the program may change folder before the close renames the file.
+  if (!target.empty() && target.front() != '/') {
+    const Text here = current_folder();
+    if (!here.empty()) target = (here.back() == '/' ? here : here + "/") + target;
+  }
   // Through a link to the file it names, so that the link stays.
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
+  if (!follow_links(target)) {
+    raise_runtime_error(open_error(errno, target));
+    return;
   }
   // May the file be written? Asked as an open for output would ask, without emptying it.
   int probe;
@@ -643,7 +693,9 @@ void open_file_replacing(const Text& name, FileNumber number) {
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
     temp = head + std::to_string(::getpid()) + "." + std::to_string(g_temp_counter++) + ".tmp";
-    fd = create_locked(folder_fd, temp.c_str(), O_WRONLY, 0666);
+    // Private until the close gives it the old file's mode: a reader that opened it
+    // sooner could still read what is written later.
+    fd = create_locked(folder_fd, temp.c_str(), O_WRONLY, existed ? 0600 : 0666);
     if (fd < 0) err = errno;
   }
   close_fd(folder_fd);
@@ -652,12 +704,8 @@ void open_file_replacing(const Text& name, FileNumber number) {
     raise_runtime_error(open_error(err, temp));
     return;
   }
-  if (existed) {  // the new file keeps the old one's permissions and, where allowed, owner
-    ::fchmod(fd, old.st_mode & 07777);
-    // Only root may give a file away; for anyone else the permissions are what counts.
-    [[maybe_unused]] const int owner_kept = ::fchown(fd, old.st_uid, old.st_gid);
-  }
   OpenFile& f = g_files[number];
+  if (existed) f.mode_at_close = keep_owner(fd, old);
   f.fd = fd;
   f.mode = kFileOutput;
   f.target = target;

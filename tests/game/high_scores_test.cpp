@@ -21,6 +21,7 @@
 #include "tests/game/scenario.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/leftovers.h"
+#include "tests/support/other_user.h"
 #include "tests/support/reports.h"
 
 namespace kx {
@@ -309,6 +310,75 @@ TEST(HighScoreFile, RewriteRemovesWhatAKilledGameLeftInSave) {
   EXPECT_TRUE(run.b.reports.empty()) << testing::first_report(run.b);
   EXPECT_EQ(run.hs(), rec("500,400,350", {"A", "B", "X", " [ON EASY]", " [ON MEDIUM]", ""}));
   EXPECT_TRUE(run.strays().empty());
+}
+
+// HS.DAT may be a link, to a file or to one not there yet (a synced folder, say): the
+// rewrite goes through it, and the link stays as it was.
+TEST(HighScoreFile, RewriteWritesThroughALinkAndKeepsIt) {
+  struct Case {
+    const char* what;
+    bool absolute;
+    bool there;
+    std::vector<std::string> reports;
+    std::string after;
+  };
+  const std::string fresh = rec("0,0,350", {"", "", "X", "", "", ""});
+  const std::vector<Case> cases = {
+      {"a link to a file", false, true, {}, rec("500,400,350", {"A", "B", "X", " [ON EASY]", " [ON MEDIUM]", ""})},
+      {"a relative link to no file yet", false, false, {main_report(53, 512)}, fresh},
+      {"an absolute link to no file yet", true, false, {main_report(53, 512)}, fresh},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveRun run(std::nullopt);
+    const fs::path synced = run.root / "synced/HS.DAT";
+    fs::create_directory(run.root / "synced");
+    if (c.there) write_file(synced, kTable543);
+    const fs::path to = c.absolute ? synced : fs::path("../synced/HS.DAT");
+    fs::create_symlink(to, run.hs_path());
+    run.run([] { high_score_insert(3, "X", 350, ""); });
+    EXPECT_EQ(report_lines(run.b), c.reports);
+    std::error_code not_a_link;
+    EXPECT_EQ(fs::read_symlink(run.hs_path(), not_a_link), to);
+    EXPECT_FALSE(not_a_link);
+    EXPECT_EQ(read_file(synced), c.after);
+    EXPECT_TRUE(run.strays().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(run.root / "synced"), fs::directory_iterator()), 1);
+  }
+}
+
+// Two players share "SAVE" through its group: each one's rewrite keeps the table's group
+// and mode, so the other may still write it.
+TEST(HighScoreFile, PlayersOfTheSaveGroupTakeTurnsAtTheTable) {
+  std::string why_not;
+  if (!testing::may_act_as_players(why_not)) GTEST_SKIP() << why_not;
+  constexpr gid_t kShared = 2000;
+  SaveRun run(kTable543);
+  ASSERT_EQ(::chmod(run.root.path().c_str(), 0755), 0);
+  testing::share_folder(run.root / "SAVE", kShared);
+  testing::set_ownership(run.hs_path(), {1002, kShared, 0664});
+  struct Turn {
+    testing::Player player;
+    float place;
+    float score;
+    const char* name;
+    std::string after;
+  };
+  const std::vector<Turn> turns = {
+      {{1001, 1001, {kShared}}, 3, 350, "X", rec("500,400,350", {"A", "B", "X", " [ON EASY]", " [ON MEDIUM]", ""})},
+      {{1002, 1002, {kShared}}, 2, 450, "Y", rec("500,450,400", {"A", "Y", "B", " [ON EASY]", "", " [ON MEDIUM]"})},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.player.uid);
+    EXPECT_EQ(testing::run_as(t.player, [&] {
+                run.run([&] { high_score_insert(t.place, t.name, t.score, ""); });
+                return static_cast<int>(run.b.reports.size());
+              }),
+              0);
+    EXPECT_EQ(run.hs(), t.after);
+    EXPECT_EQ(testing::ownership_of(run.hs_path()), (testing::Ownership{t.player.uid, kShared, 0664}));
+    EXPECT_TRUE(run.strays().empty());
+  }
 }
 
 // --- the high-score screen --------------------------------------------------------------------

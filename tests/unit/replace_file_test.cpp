@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/core.h"
 #include "platform/files.h"
 #include "tests/support/leftovers.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
@@ -87,6 +89,10 @@ TEST(ReplaceFile, ChangesWholeAtTheCloseOnly) {
       {"the program ends before the close", kOld, {open_t, write_t, [] { end_program_silently(); }}, {0, 0},
        kOld, "", Ending::program_ends},
       {"nothing written", kOld, {open_t, close_t}, {0, 0}, "", ""},
+      {"another folder current at the close", kOld, {open_t, write_t, [] { change_folder(".."); }, close_t},
+       {0, 0, 0, 0}, kNew + "\r\n", ""},
+      {"no file yet, another folder current at the close", std::nullopt,
+       {open_t, write_t, [] { change_folder(".."); }, close_t}, {0, 0, 0, 0}, kNew + "\r\n", ""},
       {"a number in use", kOld, {open_t, open_t, write_t, close_t}, {0, 55, 0, 0}, kNew + "\r\n", ""},
       {"file number 0", kOld, {[] { open_file_replacing("T.DAT", 0); }, write_t}, {52, 52}, kOld, ""},
       {"an empty name", kOld, {[] { open_file_replacing("", 2); }}, {64}, kOld, ""},
@@ -159,6 +165,151 @@ TEST(ReplaceFile, KeepsPermissionsAndLinks) {
   ASSERT_EQ(::stat((dir / "real/T.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_TRUE(others(dir / "real", "T.DAT").empty());
+}
+
+// Opens, writes and closes "T.DAT" as a fresh program; the first error, or 0.
+int replace_t() {
+  HeadlessBackend b;
+  int error = 0;
+  run_headless(b, [&] {
+    for (const std::function<void()>& call : std::vector<std::function<void()>>{open_t, write_t, close_t}) {
+      call();
+      if (error == 0) error = pending_error();
+      clear_pending_error();
+    }
+  });
+  return error;
+}
+
+// Every name below `folder`, links not followed, as paths from it.
+std::set<std::string> tree(const std::string& folder, const std::string& from = "") {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = from + e.path().filename().string();
+    names.insert(name);
+    if (fs::is_directory(e.symlink_status())) names.merge(tree(e.path().string(), name + "/"));
+  }
+  return names;
+}
+
+// A link is written through, whether its file is there yet or not: the link stays, and the
+// file it leads to is created or replaced whole, its temporary file beside it.
+TEST(ReplaceFile, WritesThroughLinks) {
+  testing::TempFolder elsewhere(false);
+  const std::string far = elsewhere / "N.DAT";
+  struct Link {
+    std::string name;
+    std::string to;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;
+    std::string file;  // where the new bytes land, "" for nowhere to look
+    bool existed;      // that file held kOld
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a file", {}, "T.DAT", true, 0},
+      {"a link to a file", {{"T.DAT", "real/T.DAT"}}, "real/T.DAT", true, 0},
+      {"a relative link to no file yet", {{"T.DAT", "real/N.DAT"}}, "real/N.DAT", false, 0},
+      {"an absolute link to no file yet", {{"T.DAT", far}}, far, false, 0},
+      {"links from folder to folder, each relative to its own", {{"T.DAT", "sub/L"}, {"sub/L", "../real/N.DAT"}},
+       "real/N.DAT", false, 0},
+      {"a link to a device", {{"T.DAT", "/dev/null"}}, "", false, 0},
+      {"a link into a folder that is not there", {{"T.DAT", "none/N.DAT"}}, "", false, 76},
+      {"a loop of links", {{"T.DAT", "sub/L"}, {"sub/L", "../T.DAT"}}, "", false, 76},
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    fs::create_directory(dir / "real");
+    fs::create_directory(dir / "sub");
+    for (const Link& l : c.links) fs::create_symlink(l.to, l.name);
+    if (c.existed) write_file(c.file, kOld);
+    EXPECT_EQ(replace_t(), c.error);
+    for (const Link& l : c.links) {
+      std::error_code not_a_link;
+      EXPECT_EQ(fs::read_symlink(l.name, not_a_link).string(), l.to) << l.name;
+      EXPECT_FALSE(not_a_link) << l.name;
+    }
+    std::set<std::string> want = {"T.DAT", "real", "sub"};
+    for (const Link& l : c.links) want.insert(l.name);
+    if (!c.file.empty()) {
+      EXPECT_EQ(read_file(c.file), kNew + "\r\n");
+      if (!c.existed) {
+        EXPECT_EQ(testing::ownership_of(c.file).mode, 0666 & ~mask);
+      }
+      if (c.file != far) want.insert(c.file);
+    }
+    EXPECT_EQ(tree(dir.path()), want);
+    EXPECT_EQ(tree(elsewhere.path()), c.file == far ? std::set<std::string>{"N.DAT"} : std::set<std::string>{});
+    fs::remove(far);
+  }
+}
+
+constexpr gid_t kSharedGroup = 2000;
+const testing::Player kRoot{0, 0, {}};
+const testing::Player kAnn{1001, 1001, {kSharedGroup}};
+
+// Only root may give the new file away; anyone else keeps the old file's group where they
+// are in it, and the mode, set-id bits included.
+TEST(ReplaceFile, KeepsOwnerGroupAndModeAsFarAsTheWriterMay) {
+  std::string why_not;
+  if (!testing::may_act_as_players(why_not)) GTEST_SKIP() << why_not;
+  const testing::Player outsider{1001, 1001, {}};
+  struct Case {
+    const char* what;
+    testing::Ownership old;
+    testing::Player writer;
+    testing::Ownership now;
+    uid_t folder_owner = 0;
+  };
+  const std::vector<Case> cases = {
+      {"root", {1002, kSharedGroup, 0664}, kRoot, {1002, kSharedGroup, 0664}},
+      {"root, set-id bits", {1002, kSharedGroup, 06775}, kRoot, {1002, kSharedGroup, 06775}},
+      {"a player of the group", {1002, kSharedGroup, 0664}, kAnn, {1001, kSharedGroup, 0664}},
+      {"a player of the group, set-id bits", {1002, kSharedGroup, 06775}, kAnn, {1001, kSharedGroup, 06775}},
+      {"a private file of the owner's", {1001, 1001, 0600}, kAnn, {1001, 1001, 0600}},
+      // The group bits were the old group's: the owner's own group gets no more than anyone.
+      {"an owner out of the file's group", {1001, kSharedGroup, 0664}, outsider, {1001, 1001, 0644}, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    testing::share_folder(dir.path(), kSharedGroup);
+    ASSERT_EQ(::chown(dir.path().c_str(), c.folder_owner, kSharedGroup), 0);
+    write_file(dir / "T.DAT", kOld);
+    testing::set_ownership(dir / "T.DAT", c.old);
+    EXPECT_EQ(testing::run_as(c.writer, replace_t), 0);
+    EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
+    EXPECT_EQ(testing::ownership_of(dir / "T.DAT"), c.now);
+    EXPECT_TRUE(others(dir.path(), "T.DAT").empty());
+  }
+}
+
+// The new file takes the old one's mode only at the close: until then nobody else may open
+// it, whatever the umask, or a reader could keep it open and read the bytes written later.
+TEST(ReplaceFile, TheNewFileIsPrivateUntilTheClose) {
+  testing::TempFolder dir;
+  write_file(dir / "T.DAT", kOld);
+  ::chmod((dir / "T.DAT").c_str(), 0640);
+  const mode_t mask = ::umask(0);
+  mode_t while_written = 0;
+  HeadlessBackend b;
+  run_headless(b, [&] {
+    open_t();
+    write_t();
+    const std::vector<std::string> temporary = others(dir.path(), "T.DAT");
+    ASSERT_EQ(temporary.size(), 1u);
+    while_written = testing::ownership_of(dir / temporary[0]).mode;
+    close_t();
+  });
+  ::umask(mask);
+  EXPECT_EQ(while_written, 0600u);
+  EXPECT_EQ(testing::ownership_of(dir / "T.DAT").mode, 0640u);
+  EXPECT_EQ(read_file(dir / "T.DAT"), kNew + "\r\n");
 }
 
 // The temporary file is locked from the open to the close, so that another writer's

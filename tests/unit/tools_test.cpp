@@ -29,6 +29,7 @@
 #include "platform/backends/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/support/leftovers.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 #include "tools/copy_program.h"
@@ -356,6 +357,66 @@ TEST_F(ToolsTest, ResetWhoseTableCannotTakeTheOldOnesPlaceReportsLineFive) {
   EXPECT_EQ(read_file(hs), old);
   EXPECT_EQ(read_file(over), old);
   EXPECT_EQ(list_folder(save_), std::vector<std::string>{"HS.DAT"});
+}
+
+// HS.DAT may be a link, to a file or to one not there yet (a synced folder, say): the
+// empty table goes through it, and the link stays as it was.
+TEST_F(ToolsTest, ResetWritesThroughALinkAndKeepsIt) {
+  const std::string hs = save_ + "/HS.DAT";
+  const std::string synced = root_ + "/synced";
+  make_folder_at(synced);
+  struct Case {
+    const char* what;
+    std::string to;
+    bool there;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file", "../../synced/HS.DAT", true},
+      {"a relative link to no file yet", "../../synced/HS.DAT", false},
+      {"an absolute link to no file yet", synced + "/HS.DAT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(hs.c_str());
+    ::unlink((synced + "/HS.DAT").c_str());
+    if (c.there) write_file(synced + "/HS.DAT", "500,0,0,\"ANN\",\"\",\"\",\" [ON EASY]\",\"\",\"\"\r\n");
+    ASSERT_EQ(::symlink(c.to.c_str(), hs.c_str()), 0);
+    HeadlessBackend b;
+    EXPECT_EQ(run(b, reset_high_score_file), 0);
+    EXPECT_TRUE(b.reports.empty()) << b.reports[0].text;
+    char to[4096];
+    const ssize_t n = ::readlink(hs.c_str(), to, sizeof to);
+    EXPECT_EQ(std::string(to, n > 0 ? static_cast<size_t>(n) : 0), c.to) << "HS.DAT is no longer that link";
+    EXPECT_EQ(read_file(synced + "/HS.DAT"), kEmptyTable);
+    EXPECT_EQ(list_folder(save_), std::vector<std::string>{"HS.DAT"});
+    EXPECT_EQ(list_folder(synced), std::vector<std::string>{"HS.DAT"});
+  }
+}
+
+// Two players share SAVE through its group: a reset by one keeps the table's group and
+// mode, so the other may still reset it.
+TEST_F(ToolsTest, PlayersOfTheSaveGroupTakeTurnsAtResetting) {
+  std::string why_not;
+  if (!testing::may_act_as_players(why_not)) GTEST_SKIP() << why_not;
+  constexpr gid_t kShared = 2000;
+  const std::string hs = save_ + "/HS.DAT";
+  for (const std::string& folder : {root_, game_, tools_}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  testing::share_folder(save_, kShared);
+  write_file(hs, "old table");
+  testing::set_ownership(hs, {1002, kShared, 0664});
+  for (const uid_t player : {1001, 1002}) {
+    SCOPED_TRACE(player);
+    write_file(hs, "old table");
+    EXPECT_EQ(testing::run_as({player, player, {kShared}}, [&] {
+                HeadlessBackend b;
+                run(b, reset_high_score_file);
+                return static_cast<int>(b.reports.size());
+              }),
+              0);
+    EXPECT_EQ(read_file(hs), kEmptyTable);
+    EXPECT_EQ(testing::ownership_of(hs), (testing::Ownership{player, kShared, 0664}));
+    EXPECT_EQ(list_folder(save_), std::vector<std::string>{"HS.DAT"});
+  }
 }
 
 // No ends with exit 0 and writes nothing; so does Yes, as in the other two tools: the
