@@ -31,8 +31,9 @@ install_game "$BARE"
 rm -rf "$BARE/DATA"
 start / "$BARE/korvanthex"
 wid=$(find_window '^Unhandled Error #76$')
-# Press only: the box closes on the press, and a release sent to its window would fail.
-xdotool keydown --window "$wid" n
+# The box closes on the press: the release goes to whatever has the keyboard then. A key
+# left down would be a key held from before in the next box on this display.
+xdotool keydown --window "$wid" n keyup n
 wait_end || fail "the game did not end after N"
 [ "$CODE" = 0 ] || fail "the game ended with $CODE after N"
 

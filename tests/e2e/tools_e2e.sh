@@ -95,8 +95,9 @@ for tool in kxreset kxbackup kxrestore; do
   start / env HOME="$T/home" XDG_DATA_HOME="$DATA" "$BARE/tools/$tool"
   wid=$(find_window '^Unhandled Error #76$')
   [ -n "$(xdotool search --name '^Untitled$' 2>/dev/null)" ] || fail "$tool has no window \"Untitled\""
-  # Only the press: the window closes on it, and a release sent after would find no window.
-  xdotool keydown --window "$wid" n
+  # The window closes on the press: the release goes to whatever has the keyboard then. A
+  # key left down would be a key held from before in the next box.
+  xdotool keydown --window "$wid" n keyup n
   wait_end 10 || fail "$tool did not end after N"
   [ "$CODE" = 0 ] || fail "$tool ended with $CODE after N"
   folder_is "$BARE" tools

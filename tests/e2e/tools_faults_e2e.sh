@@ -49,8 +49,8 @@ run_tool_only() {
   start / env HOME="$T/home" XDG_DATA_HOME="$data" "$game/tools/$tool"
   for key in "$@"; do
     wid=$(find_window "^Unhandled Error #$error\$" "$wid")
-    # Only the press: the window closes on it.
-    xdotool keydown --window "$wid" "$key"
+    # The window closes on the press; a key left down would answer nothing in the next one.
+    xdotool keydown --window "$wid" "$key" keyup "$key"
   done
   wait_end 30 || fail "$tool did not end"
   [ "$CODE" = 0 ] || fail "$tool ended with $CODE"

@@ -2,7 +2,8 @@
 # An error left by a step opens the report window "Unhandled Error #5" while the game
 # window keeps its last frame. Y and a click on Yes go on with the next step; N ends the
 # program with exit code 0. Tab, Shift+Tab and the arrows move the focus between the
-# buttons, Enter and Space press the focused one. A critical error offers OK alone.
+# buttons, Enter and Space press the focused one. A critical error offers OK alone. Only a
+# key pressed while the report has the keyboard answers it.
 source "$(dirname "$0")/desktop/lib.sh"
 
 # The buttons (80x26, 8 apart) sit at the bottom right, 16 from the edge, centred in a
@@ -116,4 +117,42 @@ xdotool key space
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after OK"
 ! grep -qx 'after 20' "$LOG" || fail "the program went on after a critical error"
+# A key answers a report only if it went down while that report had the keyboard. Enter
+# answers Yes as it goes down; held on, neither its repeats nor its release answer the next.
+start_probe errors
+wait_log ready
+dlg=$(find_window '^Unhandled Error #5$')
+wait_focus "$dlg"
+hold_key Return
+wait_log "after 10"
+dlg2=$(find_window '^Unhandled Error #5$' "$dlg")
+wait_focus "$dlg2"
+sleep 1.5
+let_go Return
+sleep 0.5
+! grep -qx 'after 11' "$LOG" || fail "Enter held from the report before answered the next"
+# Space presses a button as it comes up: held down here, it has not answered yet. Y answers
+# meanwhile, and Space, let go in the next report, does not answer that one.
+hold_key space
+sleep 0.5
+! grep -qx 'after 11' "$LOG" || fail "Space answered as it went down"
+xdotool key y
+wait_log "after 11"
+dlg3=$(find_window '^Unhandled Error #5$' "$dlg2")
+wait_focus "$dlg3"
+let_go space
+sleep 0.5
+! grep -qx 'after 12' "$LOG" || fail "Space held from the report before answered the next"
+xdotool key n
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after N"
+# Alt+F4 in a report answers as its close button: No, and the program ends.
+start_probe errors
+wait_log ready
+dlg=$(find_window '^Unhandled Error #5$')
+wait_focus "$dlg"
+xdotool key alt+F4
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Alt+F4"
+! grep -qx 'after 10' "$LOG" || fail "Alt+F4 in the report went on with the next step"
 echo "window_dialog: ok"

@@ -5,27 +5,15 @@
 # plays on, titled and classed, and shows where it is once restored.
 source "$(dirname "$0")/lib/common.bash"
 source "$(dirname "$0")/lib/tools.bash"
+source "$(dirname "$0")/lib/own_display.bash"
 
 on_fail() {
   keep_last_shot
   [ -s "$T/openbox.log" ] && { echo "--- openbox:" >&2; cat "$T/openbox.log" >&2; }
   return 0
 }
-command -v openbox >/dev/null || fail "openbox is not installed"
 
-# A display of our own: the window manager must not change what the other tests see.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" >"$T/xvfb.log" 2>&1 &
-KX_RUNNING+=("$!")
-n=""
-for _ in $(seq 1 100); do
-  n=$(head -n 1 "$T/display" 2>/dev/null || true)
-  [ -n "$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1 && break
-  n=""
-  sleep 0.1
-done
-[ -n "$n" ] || fail "the test's own Xvfb did not start: $(cat "$T/xvfb.log")"
-export DISPLAY=":$n"
-
+own_display
 GAME="$T/game"
 install_test_game "$GAME" window-manager
 DATA="$T/data"
@@ -58,13 +46,7 @@ sleep 0.5
 [ "$(created)" = "$before" ] || fail "the game made a window before it found no sound device"
 
 step "under a window manager"
-openbox --sm-disable >"$T/openbox.log" 2>&1 &
-KX_RUNNING+=("$!")
-deadline=$((SECONDS + 15))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  [ $SECONDS -lt $deadline ] || fail "openbox did not start"
-  sleep 0.1
-done
+start_openbox
 
 printf '0,0,0,"","","","","",""\r\n' >"$T/empty table"
 step "kxreset -iconic empties the table"

@@ -252,6 +252,7 @@ TEST(DesktopDialog, KeysByTheirSymbols) {
     KeySym sym;
     bool shift;
     DialogKey want;
+    bool alt = false;
   };
   const Case cases[] = {
       {XK_Tab, false, DialogKey::next},          {XK_KP_Tab, false, DialogKey::next},
@@ -259,14 +260,16 @@ TEST(DesktopDialog, KeysByTheirSymbols) {
       {XK_Tab, true, DialogKey::previous},  // a map without ISO_Left_Tab
       {XK_Right, false, DialogKey::next},        {XK_KP_Right, false, DialogKey::next},
       {XK_Left, false, DialogKey::previous},     {XK_KP_Left, false, DialogKey::previous},
-      {XK_Return, false, DialogKey::press},      {XK_KP_Enter, false, DialogKey::press},
-      {XK_space, false, DialogKey::press},       {XK_y, false, DialogKey::yes},
+      {XK_Return, false, DialogKey::enter},      {XK_KP_Enter, false, DialogKey::enter},
+      {XK_space, false, DialogKey::space},       {XK_y, false, DialogKey::yes},
       {XK_Y, true, DialogKey::yes},              {XK_n, false, DialogKey::no},
       {XK_N, true, DialogKey::no},               {XK_Escape, false, DialogKey::other},
       {XK_Up, false, DialogKey::other},          {XK_x, false, DialogKey::other},
+      {XK_F4, false, DialogKey::close, true},    {XK_F4, false, DialogKey::other},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(dialog_key(c.sym, c.shift), c.want) << "keysym " << std::hex << c.sym << " shift " << c.shift;
+    EXPECT_EQ(dialog_key(c.sym, c.shift, c.alt), c.want)
+        << "keysym " << std::hex << c.sym << " shift " << c.shift << " alt " << c.alt;
 }
 
 // Keys pressed one after another in a fresh report, as X names them: the button focused
@@ -322,6 +325,107 @@ TEST(DesktopDialog, KeysMoveTheFocusRoundAndPressTheFocusedButton) {
       ASSERT_EQ(answer, std::nullopt) << c.name << ": answered before its last key";
       answer = v.key(dialog_key(c.keys[i].sym, c.keys[i].shift));
     }
+    EXPECT_EQ(v.focused(), c.focused) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+  }
+}
+
+// Key events as the report's window reads them, from its opening on: which of them act.
+// A key answers only if it went down while the report had the keyboard; the last event
+// gives the answer (none: the report stays up), no event before it may.
+TEST(DesktopDialog, OnlyKeysPressedInTheReportAnswerIt) {
+  enum Kind { press, release, keyboard };
+  struct Event {
+    Kind kind;
+    unsigned code = 0;
+    DialogKey key = DialogKey::other;
+    std::vector<unsigned> down = {};  // keyboard: the keys down
+  };
+  constexpr unsigned kSpace = 65, kEnter = 36, kTab = 23, kY = 29, kN = 57, kF4 = 70;
+  const auto space_down = Event{press, kSpace, DialogKey::space};
+  const auto space_up = Event{release, kSpace};
+  const auto enter_down = Event{press, kEnter, DialogKey::enter};
+  const auto enter_up = Event{release, kEnter};
+  const auto tab_down = Event{press, kTab, DialogKey::next};
+  const auto tab_up = Event{release, kTab};
+  struct Case {
+    const char* name;
+    bool critical;
+    std::vector<unsigned> down_at_open;
+    std::vector<Event> events;
+    int focused;
+    std::optional<DialogAnswer> answer;
+  };
+  const auto yes = DialogAnswer::yes, no = DialogAnswer::no, ok = DialogAnswer::ok;
+  const Case cases[] = {
+      {"Space held from before: its repeats and its release do nothing", false, {kSpace},
+       {space_down, space_down, space_down, space_up}, 0, std::nullopt},
+      {"Space held from before, released, then tapped in the report", false, {kSpace},
+       {space_down, space_up, space_down, space_up}, 0, yes},
+      {"Space pressed in the report answers on its release", false, {}, {space_down, space_up}, 0,
+       yes},
+      {"Space's repeats do not answer before its release", false, {},
+       {space_down, space_down, space_down, space_up}, 0, yes},
+      {"Space presses the button focused at its release", false, {},
+       {space_down, tab_down, tab_up, space_up}, 1, no},
+      {"a release of a key not seen going down does nothing", false, {}, {space_up, enter_up}, 0,
+       std::nullopt},
+      {"Enter pressed in the report answers on its press", false, {}, {enter_down}, 0, yes},
+      {"Enter held from before (its press answered the report before) does nothing", false,
+       {kEnter}, {enter_down, enter_down, enter_up}, 0, std::nullopt},
+      {"Enter held from before, released, pressed again", false, {kEnter},
+       {enter_down, enter_up, enter_down}, 0, yes},
+      {"y held from before does nothing, n pressed meanwhile answers", false, {kY},
+       {{press, kY, DialogKey::yes}, {release, kY}, {press, kN, DialogKey::no}}, 0, no},
+      {"y pressed in the report", false, {kSpace}, {space_down, {press, kY, DialogKey::yes}}, 0,
+       yes},
+      {"Tab held from before moves nothing until pressed again", false, {kTab},
+       {tab_down, tab_down, tab_up, tab_down}, 1, std::nullopt},
+      {"Tab pressed in the report moves the focus on its repeats", false, {},
+       {tab_down, tab_down, tab_down, enter_down}, 1, no},
+      {"Shift turns the repeats of Tab back", false, {},
+       {tab_down, {press, kTab, DialogKey::previous}}, 0, std::nullopt},
+      {"the keyboard comes back with Space down, pressed elsewhere", false, {},
+       {{keyboard, 0, DialogKey::other, {kSpace}}, space_down, space_up}, 0, std::nullopt},
+      {"the keyboard comes back with Space still down from its press here", false, {},
+       {space_down, {keyboard, 0, DialogKey::other, {kSpace}}, space_up}, 0, yes},
+      {"Space pressed here came up and went down again elsewhere", false, {},
+       {space_down, {keyboard}, {keyboard, 0, DialogKey::other, {kSpace}}, space_up}, 0,
+       std::nullopt},
+      {"OK: y and n pressed in the report do nothing, Space presses OK", true, {},
+       {{press, kY, DialogKey::yes}, {release, kY}, {press, kN, DialogKey::no}, {release, kN},
+        space_down, space_up},
+       0, ok},
+      {"OK: Space held from before does nothing", true, {kSpace}, {space_down, space_up}, 0,
+       std::nullopt},
+      {"Alt+F4 pressed in the report answers as its close button", false, {},
+       {tab_down, {press, kF4, DialogKey::close}}, 1, no},
+      {"OK: Alt+F4 pressed in the report presses OK", true, {}, {{press, kF4, DialogKey::close}}, 0,
+       ok},
+      {"Alt+F4 held from before does nothing", false, {kF4},
+       {{press, kF4, DialogKey::close}, {release, kF4}}, 0, std::nullopt},
+  };
+  const auto keys_of = [](const std::vector<unsigned>& codes) {
+    DialogKeys::Down down;
+    for (unsigned c : codes) down.set(c);
+    return down;
+  };
+  for (const Case& c : cases) {
+    DialogView v(kReport, c.critical);
+    DialogKeys keys;
+    keys.keyboard(keys_of(c.down_at_open));
+    std::optional<DialogAnswer> answer;
+    size_t taken = 0;
+    for (; taken < c.events.size() && !answer; ++taken) {
+      const Event& e = c.events[taken];
+      if (e.kind == press)
+        answer = keys.press(e.code, e.key, v);
+      else if (e.kind == release)
+        answer = keys.release(e.code, v);
+      else
+        keys.keyboard(keys_of(e.down));
+    }
+    EXPECT_EQ(taken, c.events.size()) << c.name << ": answered before its last event";
     EXPECT_EQ(v.focused(), c.focused) << c.name;
     EXPECT_EQ(answer, c.answer) << c.name;
   }

@@ -118,6 +118,9 @@ int on_x_error(Display* display, XErrorEvent* e) {
     game_xwin_gone = true;
     return 0;
   }
+  // The watching connection names no other windows than the game's and the report's; a
+  // report destroyed by another client is closed by its DestroyNotify.
+  if (display == watch && gone_error) return 0;
   return other_x_errors ? other_x_errors(display, e) : 0;
 }
 
@@ -241,13 +244,27 @@ bool wm_does_full_screen() {
   return found;
 }
 
+// Asks the window manager to add or remove a state of the game window (EWMH). Not
+// through freeglut: glutFullScreen marks its current window, and the request is carried
+// out later for whichever window is current then.
+void request_wm_state(const char* state, bool on) {
+  MainThread& m = *main_thread;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = m.main_xwin;
+  e.xclient.message_type = XInternAtom(m.display, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(m.display, state, False));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(m.display, DefaultRootWindow(m.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 void full_screen(bool on) {
   MainThread& m = *main_thread;
   if (wm_does_full_screen()) {
-    if (on)
-      glutFullScreen();
-    else
-      glutLeaveFullScreen();
+    request_wm_state("_NET_WM_STATE_FULLSCREEN", on);
   } else if (on && !m.covering_screen) {
     XWindowAttributes a;
     Window child;
@@ -292,10 +309,13 @@ void apply(MailboxWork& work) {
     if (work.hide_pointer) glutSetCursor(GLUT_CURSOR_NONE);
   }
   if (work.dialog) {
-    if (m.main_alive)
+    if (m.main_alive) {
+      // The game sees no key while the report is up, and its keys' releases go there.
+      release_held_keys();
       m.dialog->open(*work.dialog, m.main_xwin);
-    else
+    } else {
       m.mailbox.answer(work.dialog->unanswered());
+    }
   }
 }
 
@@ -310,19 +330,30 @@ void wait_for_work() {
   poll(fds, 3, -1);
 }
 
-// Keys and focus changes of the game window. A window destroyed by another client ends the
-// program as after its close button, and nothing touches the window any more.
+// Keys and focus changes of the game window, and the report's window. A window destroyed
+// by another client ends the program as after its close button, and nothing touches the
+// window any more.
 void serve_watched_window() {
+  DialogWindow& dialog = *main_thread->dialog;
   while (XPending(watch) > 0) {
     XEvent e;
     XNextEvent(watch, &e);
+    if (e.type == MappingNotify) {
+      XRefreshKeyboardMapping(&e.xmapping);
+      continue;
+    }
+    // While a report is up the keyboard is the report's, wherever the focus went in the
+    // program. (KeymapNotify names no window.)
+    const bool keyboard = e.type == KeyPress || e.type == KeyRelease || e.type == KeymapNotify;
+    if (dialog.is_open() && (keyboard || e.xany.window != game_xwin)) {
+      dialog.event(e);
+      continue;
+    }
+    if (e.type == KeymapNotify || e.xany.window != game_xwin) continue;  // a report gone
     switch (e.type) {
       case KeyPress:
       case KeyRelease:
-        if (e.xkey.window == game_xwin)
-          on_x_key(e.xkey);
-        else if (main_thread->dialog)
-          main_thread->dialog->key(e.xkey);  // the report's keys are watched here too
+        on_x_key(e.xkey);
         break;
       case FocusOut:
         on_focus_out(e.xfocus);
@@ -330,11 +361,8 @@ void serve_watched_window() {
       case LeaveNotify:
         on_pointer_leave(watch, e.xcrossing);
         break;
-      case MappingNotify:
-        XRefreshKeyboardMapping(&e.xmapping);
-        break;
       case DestroyNotify:
-        if (e.xdestroywindow.window == game_xwin) game_xwin_gone = true;
+        game_xwin_gone = true;
         break;
     }
   }
@@ -352,8 +380,10 @@ bool watch_game_window() {
   other_x_errors = XSetErrorHandler(on_x_error);
   watch = XOpenDisplay(DisplayString(main_thread->display));
   if (!watch) return false;
-  XSelectInput(watch, game_xwin, StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                                     LeaveWindowMask);
+  // KeymapState: which keys are down when the window gets the keyboard, for a report that
+  // is up then.
+  XSelectInput(watch, game_xwin, StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                                     FocusChangeMask | LeaveWindowMask | KeymapStateMask);
   // A held key repeats its press alone, without a release before each repeat: it stays
   // down all along and its scan code is queued once.
   XkbSetDetectableAutoRepeat(watch, True, nullptr);
@@ -490,8 +520,7 @@ int run_desktop(int argc, char** argv, const std::function<void()>& main_routine
     std::fprintf(stderr, "No second connection to the display for the window's keys.\n");
     return finish(1);
   }
-  main_thread->dialog = std::make_unique<DialogWindow>(main_thread->display, watch,
-                                                       main_thread->mailbox, program_name);
+  main_thread->dialog = std::make_unique<DialogWindow>(watch, main_thread->mailbox, program_name);
   disable_vsync();
   glutDisplayFunc(on_main_display);
   glutReshapeFunc(on_main_reshape);

@@ -70,7 +70,8 @@ std::optional<DialogAnswer> DialogView::key(DialogKey k) {
       if (focused_ != was) dirty_ = true;
       return std::nullopt;
     }
-    case DialogKey::press:
+    case DialogKey::enter:
+    case DialogKey::space:
       return buttons_[focused_].answer;
     case DialogKey::yes:
       if (critical_) return std::nullopt;
@@ -78,6 +79,8 @@ std::optional<DialogAnswer> DialogView::key(DialogKey k) {
     case DialogKey::no:
       if (critical_) return std::nullopt;
       return DialogAnswer::no;
+    case DialogKey::close:
+      return critical_ ? DialogAnswer::ok : DialogAnswer::no;
     case DialogKey::other:
       break;
   }
@@ -95,6 +98,40 @@ std::optional<DialogAnswer> DialogView::mouse(bool down, int x, int y) {
   if (was != -1) dirty_ = true;
   pressed_ = -1;
   if (was != -1 && hit == was) return buttons_[was].answer;
+  return std::nullopt;
+}
+
+void DialogKeys::keyboard(const Down& down) {
+  for (size_t code = 0; code < keys_.size(); ++code) {
+    Key& k = keys_[code];
+    if (!down[code])
+      k = Key{};
+    else if (k.state == State::up)
+      k.state = State::elsewhere;
+  }
+}
+
+std::optional<DialogAnswer> DialogKeys::press(unsigned keycode, DialogKey k, DialogView& view) {
+  if (keycode >= keys_.size()) return std::nullopt;
+  Key& key = keys_[keycode];
+  if (key.state == State::elsewhere) return std::nullopt;
+  const auto moves = [](DialogKey d) { return d == DialogKey::next || d == DialogKey::previous; };
+  if (key.state == State::here) {
+    // An auto-repeat: Shift may have turned Tab's way meanwhile.
+    if (moves(key.pressed_as) && moves(k)) return view.key(k);
+    return std::nullopt;
+  }
+  key = Key{State::here, k};
+  if (k == DialogKey::space) return std::nullopt;  // it presses on its release
+  return view.key(k);
+}
+
+std::optional<DialogAnswer> DialogKeys::release(unsigned keycode, DialogView& view) {
+  if (keycode >= keys_.size()) return std::nullopt;
+  const Key key = keys_[keycode];
+  keys_[keycode] = Key{};
+  if (key.state == State::here && key.pressed_as == DialogKey::space)
+    return view.key(DialogKey::space);
   return std::nullopt;
 }
 

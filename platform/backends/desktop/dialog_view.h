@@ -1,6 +1,8 @@
-// The error report's contents: layout, pixels and answers, apart from any window.
-// The main thread shows it in a window of its own.
+// The error report's contents: layout, pixels and answers, and which key events answer
+// it, apart from any window. The main thread shows it in a window of its own.
 #pragma once
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +12,10 @@
 
 namespace kx::desktop {
 
-// What a key does in a report, whatever the window system calls it.
-enum class DialogKey { next, previous, press, yes, no, other };
+// What a key does in a report, whatever the window system calls it. Enter and Space both
+// press the focused button: Enter as it goes down, Space as it comes up. Close (Alt+F4)
+// answers as the window's close button: No, or OK alone.
+enum class DialogKey { next, previous, enter, space, yes, no, close, other };
 
 class DialogView {
  public:
@@ -24,7 +28,7 @@ class DialogView {
   const std::vector<uint32_t>& pixels();
   bool changed() const { return dirty_; }
 
-  // A key pressed in the dialog; an answer when the key gives one.
+  // A key that acts in the dialog (DialogKeys tells when); an answer when it gives one.
   std::optional<DialogAnswer> key(DialogKey k);
   // The button that a press answers with, drawn with a blue edge: the first on opening.
   int focused() const { return focused_; }
@@ -64,6 +68,34 @@ class DialogView {
   int focused_ = 0;
   bool dirty_ = true;
   std::vector<uint32_t> pixels_;
+};
+
+// Which key events act in a report: only those of a key pressed while the report had the
+// keyboard. A key already down when it opened, or pressed elsewhere, does nothing, by its
+// auto-repeats or by its release, until it has come up; so a key held in play (Space, the
+// laser) cannot answer the report it opens, nor one repeat answer the next report. Keys
+// are told apart by their key code; an auto-repeat is a press without a release before it.
+class DialogKeys {
+ public:
+  using Down = std::bitset<256>;  // by key code
+
+  // The keys down now: when the report opens, and when the keyboard comes back to it.
+  // A key down that was not pressed here counts as pressed elsewhere; a key up is up,
+  // whether its release was seen or not.
+  void keyboard(const Down& down);
+  // A press or an auto-repeat; what `view` does with it. Only Tab and the arrows act on
+  // their repeats: they move the focus.
+  std::optional<DialogAnswer> press(unsigned keycode, DialogKey k, DialogView& view);
+  // A release; Space pressed here presses the focused button now.
+  std::optional<DialogAnswer> release(unsigned keycode, DialogView& view);
+
+ private:
+  enum class State : uint8_t { up, elsewhere, here };
+  struct Key {
+    State state = State::up;
+    DialogKey pressed_as = DialogKey::other;  // what it did when it went down here
+  };
+  std::array<Key, 256> keys_{};
 };
 
 }  // namespace kx::desktop

@@ -1,25 +1,47 @@
 #include "platform/backends/desktop/dialog_window.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <utility>
 
 #include "platform/backends/desktop/keymap.h"
 #include "platform/backends/desktop/window_names.h"
 
 // clang-format off
-#include <GL/glew.h>
-#include <GL/glxew.h>
-#include <GL/freeglut.h>
-#include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 // clang-format on
 
 namespace kx::desktop {
 namespace {
 
-// freeglut's callbacks carry no context; there is one report at most.
-DialogWindow* shown = nullptr;
-
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// One channel of 0xAARRGGBB, scaled into a visual's mask.
+unsigned long channel(uint32_t value, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const unsigned long top = mask >> shift;
+  return ((value * top + 127) / 255) << shift;
+}
+
+unsigned long pixel_of(uint32_t argb, const Visual* v) {
+  return channel((argb >> 16) & 0xFF, v->red_mask) | channel((argb >> 8) & 0xFF, v->green_mask) |
+         channel(argb & 0xFF, v->blue_mask);
+}
+
+// X's bit vector of the keys down (XQueryKeymap, KeymapNotify). Its first byte, key codes
+// 0 to 7, X never uses: KeymapNotify leaves it unset.
+DialogKeys::Down keys_down(const char* vector) {
+  DialogKeys::Down down;
+  for (size_t code = 8; code < down.size(); ++code)
+    down[code] = (static_cast<unsigned char>(vector[code / 8]) >> (code % 8)) & 1;
+  return down;
+}
+
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
 
 }  // namespace
 
@@ -36,109 +58,178 @@ void focus_if_shown(Display* display, Window window) {
   XSetErrorHandler(previous);
 }
 
-DialogWindow::DialogWindow(Display* display, Display* keys, Mailbox& mailbox,
-                           std::string program_name)
-    : display_(display), keys_(keys), mailbox_(mailbox), program_name_(std::move(program_name)) {}
+DialogWindow::DialogWindow(Display* x, Mailbox& mailbox, std::string program_name)
+    : x_(x), mailbox_(mailbox), program_name_(std::move(program_name)) {}
 
+// close() comes first, while the connection is open; this only frees our own memory.
 DialogWindow::~DialogWindow() {
-  if (shown == this) shown = nullptr;
+  if (image_) XDestroyImage(image_);
 }
 
 void DialogWindow::open(const DialogRequest& request, Window owner) {
   view_ = std::make_unique<DialogView>(request.text, request.critical);
   request_ = request;
-  focused_ = false;
   owner_ = owner;
-  shown = this;
+  focused_ = false;
+  // Keys down now went down before the report: they answer nothing until they come up.
+  keys_ = DialogKeys{};
+  char down[32];
+  XQueryKeymap(x_, down);
+  keys_.keyboard(keys_down(down));
+
+  const int screen = DefaultScreen(x_);
   const int w = view_->width(), h = view_->height();
-  glutInitWindowSize(w, h);
-  glutInitWindowPosition((glutGet(GLUT_SCREEN_WIDTH) - w) / 2, (glutGet(GLUT_SCREEN_HEIGHT) - h) / 2);
-  win_ = glutCreateWindow(request.caption.c_str());
-  glutInitWindowPosition(-1, -1);
-  xwin_ = glXGetCurrentDrawable();
-  glutDisplayFunc(on_display);
-  glutMouseFunc(on_mouse);
-  glutCloseFunc(on_close);
-  // A fixed-size box that belongs to the game window.
-  XSizeHints* hints = XAllocSizeHints();
-  if (hints) {
-    hints->flags = PMinSize | PMaxSize | PPosition;
-    hints->min_width = hints->max_width = w;
-    hints->min_height = hints->max_height = h;
-    XSetWMNormalHints(display_, xwin_, hints);
-    XFree(hints);
+  const int x = (DisplayWidth(x_, screen) - w) / 2, y = (DisplayHeight(x_, screen) - h) / 2;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = pixel_of(DialogView::kBackground, DefaultVisual(x_, screen));
+  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                          ButtonReleaseMask | StructureNotifyMask | KeymapStateMask;
+  xwin_ = XCreateWindow(x_, RootWindow(x_, screen), x, y, static_cast<unsigned>(w),
+                        static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                        CWBackPixel | CWEventMask, &attributes);
+  gc_ = XCreateGC(x_, xwin_, 0, nullptr);
+
+  // Everything the window manager reads is in place before the window is shown: a
+  // fixed-size box, modal for the game window, so that the window manager hands the
+  // keyboard back to it when the game window is clicked.
+  XSizeHints size{};
+  size.flags = PPosition | PMinSize | PMaxSize;
+  size.x = x;
+  size.y = y;
+  size.min_width = size.max_width = w;
+  size.min_height = size.max_height = h;
+  XWMHints wm{};
+  wm.flags = InputHint | StateHint;
+  wm.input = True;
+  wm.initial_state = NormalState;
+  std::string caption = request.caption;
+  char* lines[] = {caption.data()};
+  XTextProperty name{};
+  const bool named = XStringListToTextProperty(lines, 1, &name) != 0;
+  XSetWMProperties(x_, xwin_, named ? &name : nullptr, named ? &name : nullptr, nullptr, 0, &size,
+                   &wm, nullptr);
+  if (named) XFree(name.value);
+  set_window_class(x_, xwin_, program_name_);
+  Atom delete_window = atom(x_, "WM_DELETE_WINDOW");
+  XSetWMProtocols(x_, xwin_, &delete_window, 1);
+  const long pid = getpid();  // as on freeglut's windows: whose the window is
+  XChangeProperty(x_, xwin_, atom(x_, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  if (owner_) {
+    XSetTransientForHint(x_, xwin_, owner_);
+    const Atom modal = atom(x_, "_NET_WM_STATE_MODAL");
+    XChangeProperty(x_, xwin_, atom(x_, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&modal), 1);
   }
-  if (owner_) XSetTransientForHint(display_, xwin_, owner_);
-  set_window_class(display_, xwin_, program_name_);
-  // The window must exist on the server before the other connection names it.
-  XSync(display_, False);
-  XSelectInput(keys_, xwin_, KeyPressMask);
-  XFlush(keys_);
+  XMapWindow(x_, xwin_);
+  XFlush(x_);
 }
 
 void DialogWindow::close(std::optional<DialogAnswer> answer) {
   if (!view_) return;
-  const int win = win_;
+  const Window gone = xwin_;
   forget();
-  glutDestroyWindow(win);
+  XDestroyWindow(x_, gone);
   if (answer) mailbox_.answer(*answer);
-  focus_if_shown(display_, owner_);
+  focus_if_shown(x_, owner_);
 }
 
 void DialogWindow::forget() {
   view_.reset();
-  win_ = 0;
   xwin_ = 0;
-  surface_ = GlSurface{};  // its texture goes with the window's context
+  if (gc_) XFreeGC(x_, gc_);
+  gc_ = nullptr;
+  if (image_) XDestroyImage(image_);
+  image_ = nullptr;
+}
+
+void DialogWindow::event(XEvent& e) {
+  if (!view_) return;
+  if (e.type == KeymapNotify) {
+    keys_.keyboard(keys_down(e.xkeymap.key_vector));
+    return;
+  }
+  if (e.type == KeyPress || e.type == KeyRelease) {
+    if (e.xkey.window == xwin_ || (owner_ && e.xkey.window == owner_)) key(e.xkey);
+    return;
+  }
+  if (e.xany.window != xwin_) return;
+  switch (e.type) {
+    case Expose:
+      if (e.xexpose.count == 0) draw();
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      mouse(e.xbutton);
+      break;
+    case ClientMessage:
+      // The window manager's close button answers as the No (or OK) button would.
+      if (e.xclient.message_type == atom(x_, "WM_PROTOCOLS") &&
+          static_cast<Atom>(e.xclient.data.l[0]) == atom(x_, "WM_DELETE_WINDOW"))
+        close(unanswered());
+      break;
+    case DestroyNotify:
+      // Destroyed by another client: nothing more goes to the window.
+      forget();
+      mailbox_.answer(unanswered());
+      break;
+  }
+}
+
+void DialogWindow::key(XKeyEvent& e) {
+  std::optional<DialogAnswer> answer;
+  if (e.type == KeyPress) {
+    char text[8];
+    KeySym sym = NoSymbol;
+    XLookupString(&e, text, sizeof text, &sym, nullptr);
+    const DialogKey k = dialog_key(sym, (e.state & ShiftMask) != 0, (e.state & Mod1Mask) != 0);
+    answer = keys_.press(e.keycode, k, *view_);
+  } else {
+    answer = keys_.release(e.keycode, *view_);
+  }
+  if (answer)
+    close(answer);
+  else if (view_->changed())
+    draw();
+}
+
+void DialogWindow::mouse(const XButtonEvent& e) {
+  if (e.button != Button1) return;
+  const auto answer = view_->mouse(e.type == ButtonPress, e.x, e.y);
+  if (answer)
+    close(answer);
+  else if (view_->changed())
+    draw();
 }
 
 void DialogWindow::draw() {
-  glutSetWindow(win_);
   if (!focused_) {
     // Drawn means shown: a modal report takes the keyboard, as the system's boxes do.
-    focus_if_shown(display_, xwin_);
+    focus_if_shown(x_, xwin_);
     focused_ = true;
   }
   const int w = view_->width(), h = view_->height();
-  if (view_->changed() || surface_.empty()) surface_.upload(view_->pixels().data(), w, h);
-  surface_.draw({0, 0, w, h}, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-  glutSwapBuffers();
-}
-
-void DialogWindow::on_display() {
-  if (shown && shown->view_) shown->draw();
-}
-
-void DialogWindow::key(XKeyEvent& event) {
-  // Presses queued for a report already answered name a window that is gone.
-  if (!view_ || event.window != xwin_ || event.type != KeyPress) return;
-  char text[8];
-  KeySym sym = NoSymbol;
-  XLookupString(&event, text, sizeof text, &sym, nullptr);
-  const auto answer = view_->key(dialog_key(sym, (event.state & ShiftMask) != 0));
-  if (answer) {
-    close(answer);
-  } else if (view_->changed()) {
-    glutSetWindow(win_);
-    glutPostRedisplay();
+  if (!image_ || view_->changed()) {
+    const int screen = DefaultScreen(x_);
+    Visual* visual = DefaultVisual(x_, screen);
+    if (!image_) {
+      // Room for 32 bits a pixel, the most a screen uses; XDestroyImage frees it.
+      char* data = static_cast<char*>(std::malloc(static_cast<size_t>(w) * h * 4));
+      if (!data) return;
+      image_ = XCreateImage(x_, visual, static_cast<unsigned>(DefaultDepth(x_, screen)), ZPixmap,
+                            0, data, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+      if (!image_) {
+        std::free(data);
+        return;
+      }
+    }
+    const auto& pixels = view_->pixels();
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx)
+        XPutPixel(image_, xx, yy, pixel_of(pixels[static_cast<size_t>(yy) * w + xx], visual));
   }
-}
-
-void DialogWindow::on_mouse(int button, int state, int x, int y) {
-  if (!shown || !shown->view_ || button != GLUT_LEFT_BUTTON) return;
-  auto a = shown->view_->mouse(state == GLUT_DOWN, x, y);
-  if (a)
-    shown->close(a);
-  else if (shown->view_->changed())
-    glutPostRedisplay();
-}
-
-// Closing the report's window answers it as its No (or OK) button would; freeglut
-// destroys the window after this returns.
-void DialogWindow::on_close() {
-  if (!shown || !shown->view_) return;  // our own close()
-  shown->forget();
-  shown->mailbox_.answer(shown->unanswered());
+  XPutImage(x_, xwin_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XFlush(x_);
 }
 
 }  // namespace kx::desktop

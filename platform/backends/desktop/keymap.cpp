@@ -52,8 +52,10 @@ std::optional<KeyEvent> key_from_x(KeySym sym, const char* text, int len, bool d
   return key_from_keysym(sym, down);
 }
 
-DialogKey dialog_key(KeySym sym, bool shift) {
+DialogKey dialog_key(KeySym sym, bool shift, bool alt) {
   switch (sym) {
+    case XK_F4:
+      return alt ? DialogKey::close : DialogKey::other;
     case XK_Tab:
     case XK_KP_Tab:
       return shift ? DialogKey::previous : DialogKey::next;
@@ -66,8 +68,9 @@ DialogKey dialog_key(KeySym sym, bool shift) {
       return DialogKey::next;
     case XK_Return:
     case XK_KP_Enter:
+      return DialogKey::enter;
     case XK_space:
-      return DialogKey::press;
+      return DialogKey::space;
     case XK_y:
     case XK_Y:
       return DialogKey::yes;

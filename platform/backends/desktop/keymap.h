@@ -25,8 +25,9 @@ std::optional<KeyEvent> key_from_keysym(KeySym sym, bool down);
 std::optional<KeyEvent> key_from_x(KeySym sym, const char* text, int len, bool down);
 
 // A key pressed in the error report, by its symbol as XLookupString reads it. `shift`: Shift
-// is held, for keyboard maps that give Shift+Tab as Tab rather than ISO_Left_Tab.
-DialogKey dialog_key(KeySym sym, bool shift);
+// is held, for keyboard maps that give Shift+Tab as Tab rather than ISO_Left_Tab. `alt`: Alt
+// is held (Alt+F4 closes the report).
+DialogKey dialog_key(KeySym sym, bool shift, bool alt = false);
 
 // The keys that are down, told apart by their X key code: a key comes up as the key that
 // went down, whatever its release would type now (Shift let go meanwhile, or the key's

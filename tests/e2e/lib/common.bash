@@ -1,6 +1,7 @@
 # Shared by the end-to-end scripts (sourced): a temporary folder $T removed at exit, fail
 # and step, starting a program in the background and waiting (always with a time limit)
-# for its end and for its windows, and installing the build into a game folder.
+# for its end and for its windows, keys held down and let go at exit, and installing the
+# build into a game folder.
 set -euo pipefail
 
 : "${KX_BINARY_DIR:?set KX_BINARY_DIR to the build folder}"
@@ -15,9 +16,12 @@ WM_CLOSE="$KX_BINARY_DIR/tests/e2e/kx_wm_close"
 T=$(mktemp -d "/tmp/kx $(basename "$0" .sh) XXXXXX")
 PID=""         # the program started last, until wait_end has seen it end
 KX_RUNNING=()  # programs started and not yet seen to end; the cleanup ends them
+KX_HELD=()     # keys held down by hold_key; the cleanup lets them go
 
 kx_cleanup() {
   local p
+  # A key left down would reach every later test on the display.
+  [ ${#KX_HELD[@]} = 0 ] || xdotool keyup "${KX_HELD[@]}" 2>/dev/null || true
   for p in "${KX_RUNNING[@]}"; do
     kill "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
@@ -33,6 +37,18 @@ fail() {
   exit 1
 }
 step() { echo "--- $*"; }
+
+# hold_key KEY / let_go KEY: xdotool keydown and keyup, the key let go at exit in any case.
+hold_key() {
+  xdotool keydown "$1"
+  KX_HELD+=("$1")
+}
+let_go() {
+  local k rest=()
+  xdotool keyup "$1"
+  for k in "${KX_HELD[@]}"; do [ "$k" = "$1" ] || rest+=("$k"); done
+  KX_HELD=("${rest[@]}")
+}
 
 [ -x "$WM_CLOSE" ] || fail "kx_wm_close was not built"
 
