@@ -673,10 +673,8 @@ TEST(BossFight, BegunBelowOneHealthItIsLostAtOnceAndPlayEndsAfterIt) {
 
 TEST(BossFight, BossStaysWithinItsRowsAndTheShipLeftOfTheBoss) {
   BossRun run('3');
-  // 6000 iterations of the fight at 60 a second: 106 s of the clock, 22 s of real time under
-  // AddressSanitizer.
+  // 6000 iterations of the fight at 60 a second: 106 s of the clock.
   run.b.virtual_limit_ms = 5 * 60e3;
-  run.b.real_limit_s = 120;
   float min_y = 1000, max_y = -1000, max_ship_x = 0;
   int still_frames = 0, moved_while_unsteered = 0, new_shots = 0, bad_new_shots = 0, bad_moves = 0;
   bool holding_right = false;

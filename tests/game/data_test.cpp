@@ -22,6 +22,7 @@
 #include "platform/screen_internal.h"
 #include "platform/sound.h"
 #include "platform/sound_decode.h"
+#include "platform/timing.h"
 #include "tests/support/run_headless.h"
 #include "tests/support/temp_folder.h"
 
@@ -166,6 +167,7 @@ std::map<std::string, LoadedPicture> load_every_picture() {
   run_headless(b, [&] {
     set_screen(new_image(320, 200, 32));
     for (const PictureCase& c : kPictures) {
+      delay_seconds(0.001);  // a decode moves no clock: this shows the run going on
       LoadedPicture& p = out[c.name];
       p.handle = load_image((kData / c.name).string());
       p.width = image_width(p.handle);
@@ -191,6 +193,7 @@ std::map<std::string, LoadedSound> load_every_sound() {
   HeadlessBackend b;
   run_headless(b, [&] {
     for (const SoundCase& c : kSounds) {
+      delay_seconds(0.001);  // a decode moves no clock: this shows the run going on
       LoadedSound& s = out[c.name];
       s.handle = load_sound((kData / c.name).string());
       s.seconds = sound_length(s.handle);

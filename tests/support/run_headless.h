@@ -4,7 +4,8 @@
 // inside the routine (end_program, a No to an error report, a stop request) says so, with
 // the exit code it expects. A program that goes astray (a wait that nothing will end) is
 // stopped and fails the test with what it was doing: at the headless backend's bounds of
-// its virtual clock, or after its `real_limit_s` of real time.
+// its virtual clock, or once its clock and frames have not moved for `stall_limit_s` of real
+// time.
 #pragma once
 #include <functional>
 

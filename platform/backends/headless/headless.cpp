@@ -33,7 +33,17 @@ double HeadlessBackend::type_at(double at_ms, const std::string& text, double ga
   return t;
 }
 
-double HeadlessBackend::seconds_since_midnight() { return midnight_offset_s + now_ms / 1000.0; }
+double HeadlessBackend::seconds_since_midnight() {
+  note_progress();
+  return midnight_offset_s + now_ms / 1000.0;
+}
+
+void HeadlessBackend::note_progress() {
+  if (now_ms == noted_ms_ && frame_count == noted_frames_) return;
+  noted_ms_ = now_ms;
+  noted_frames_ = frame_count;
+  progress_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void HeadlessBackend::deliver_due() {
   size_t n = 0;
@@ -71,6 +81,7 @@ std::string HeadlessBackend::whereabouts() const {
 }
 
 void HeadlessBackend::check_clock() {
+  note_progress();
   if (now_ms > virtual_limit_ms)
     give_up("the virtual clock passed " + seconds_of(virtual_limit_ms) + ": " + whereabouts());
 }
@@ -121,6 +132,7 @@ DialogAnswer HeadlessBackend::error_report(const std::string& caption, const std
 
 void HeadlessBackend::present(const uint32_t* pixels, int w, int h) {
   ++frame_count;
+  note_progress();
   if (keep_frames == 0 && !on_frame) return;
   CapturedFrame f;
   f.w = w;

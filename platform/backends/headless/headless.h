@@ -4,6 +4,7 @@
 // for ever at full speed, so a program that goes astray is stopped at a bound of its clock.
 // It cannot stop a program that loops without calling the backend or an operation.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -68,14 +69,21 @@ class HeadlessBackend : public Backend {
   // of the clock (a long fight raises the bound) and waits at most 2 s for a key.
   double virtual_limit_ms = 60e3;
   double idle_key_wait_limit_ms = 20e3;
-  // Real seconds that the runner of the program (run_headless) allows it, for a program that
-  // is stuck where the clock does not move.
-  double real_limit_s = 20;
+  // Real seconds that the runner of the program (run_headless) lets it go on while neither
+  // the clock nor the frame count moves, for a program stuck where the clock does not move.
+  // A stall, not a total, so that a slow or busy machine does not fail a correct program. The
+  // longest stretch without either in the tests is decoding the longest sound: well under a
+  // second on an idle machine, with or without AddressSanitizer, and a few seconds when the
+  // program is let run only 3 ms of every 100 ms; a stuck program still fails in seconds.
+  double stall_limit_s = 15;
   std::string astray;  // empty while the program keeps within its bounds
   // Stops the program for `why` (the first reason stands).
   void give_up(const std::string& why);
   // Where the program stands: the clock, the frames and the last kind of wait.
   std::string whereabouts() const;
+  // Changes whenever the clock or the frame count has moved; safe to read from any thread
+  // (the clock and the frames belong to the program thread).
+  uint64_t progress() const { return progress_.load(std::memory_order_relaxed); }
 
   // --- what happened -------------------------------------------------------------------
   std::deque<CapturedFrame> frames;
@@ -90,7 +98,10 @@ class HeadlessBackend : public Backend {
   double slept_ms = 0;
 
   // --- Backend -------------------------------------------------------------------------
-  double monotonic_ms() override { return now_ms; }
+  double monotonic_ms() override {
+    note_progress();
+    return now_ms;
+  }
   double seconds_since_midnight() override;
   void sleep_ms(double ms) override;
   void yield_slice() override;
@@ -127,6 +138,12 @@ class HeadlessBackend : public Backend {
   uint64_t idle_presses_ = 0;  // the presses a key wait last saw
   double idle_key_wait_ms_ = 0;
   void check_clock();
+
+  // Tests may move now_ms themselves, so a move is noted wherever the backend meets the clock.
+  std::atomic<uint64_t> progress_{0};
+  double noted_ms_ = 0;
+  uint64_t noted_frames_ = 0;
+  void note_progress();
 };
 
 }  // namespace kx
