@@ -25,15 +25,6 @@ start_game() {
   start "$GAME" "$GAME/korvanthex" >"$T/game.out" 2>&1
 }
 
-# wait_focus ID: until the window has the keyboard (at most 10 s).
-wait_focus() {
-  local deadline=$((SECONDS + 10))
-  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
-    [ $SECONDS -lt $deadline ] || fail "window $1 never took the keyboard"
-    sleep 0.05
-  done
-}
-
 # gone ID: until the window no longer exists (at most 10 s).
 gone() {
   local deadline=$((SECONDS + 10))

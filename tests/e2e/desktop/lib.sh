@@ -37,15 +37,6 @@ wait_exit() {
   PROBE_PID=""
 }
 
-# wait_focus ID: until the window has the keyboard focus.
-wait_focus() {
-  local deadline=$((SECONDS + 15))
-  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
-    [ $SECONDS -lt $deadline ] || fail "window $1 never took the keyboard"
-    sleep 0.05
-  done
-}
-
 screenshot() {
   import -window root "$WORK/shot.png"
 }

@@ -108,6 +108,15 @@ wait_viewable() {
   done
 }
 
+# wait_focus ID: until the window has the keyboard focus.
+wait_focus() {
+  local deadline=$((SECONDS + 15))
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "window $1 never took the keyboard"
+    sleep 0.05
+  done
+}
+
 focus() {
   wait_viewable "$1"
   timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
