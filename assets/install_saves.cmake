@@ -4,9 +4,9 @@
 # their time stamps; a link is kept as it is.
 
 # Run by itself (below): installs the file of DATA once more, which the install reports under
-# the path it really writes to.
+# the path it really writes to (always, whatever CMAKE_INSTALL_MESSAGE the build chose).
 if(DEFINED kx_where_is)
-  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/DATA" TYPE FILE FILES "${kx_where_is}")
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/DATA" TYPE FILE MESSAGE_ALWAYS FILES "${kx_where_is}")
   return()
 endif()
 
